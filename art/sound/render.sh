@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Synthesises the music and the sound effects into resources/.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$here/../..
+
+"$root/scripts/install-packages.sh" lame python3-numpy
+# Debian's numpy is visible only to Debian's own Python.
+/usr/bin/python3 -B "$here/render.py" "$root/resources"
