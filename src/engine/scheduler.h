@@ -1,0 +1,91 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/basics.h"
+
+namespace engine {
+
+// What a timer runs. It gets the seconds counted; equal calls share one timer.
+template <class Call>
+concept TimerCall = std::invocable<Call, float> && std::equality_comparable<Call>;
+
+// A member function together with its object.
+template <class Object>
+struct Method {
+  Object* object;
+  void (Object::*function)(float);
+
+  void operator()(float elapsed) const { (object->*function)(elapsed); }
+  bool operator==(const Method&) const = default;
+};
+template <class Object>
+Method(Object*, void (Object::*)(float)) -> Method<Object>;
+
+class Timer {
+ public:
+  void run_if_due();
+  bool scheduled_before(const Timer& other) const { return serial_ < other.serial_; }
+
+ private:
+  friend class Scheduler;
+
+  void set_period(Duration period);
+
+  std::function<void(float)> call_;
+  Duration period_{};
+  Duration counted_{};
+  std::uint64_t serial_ = 0;
+  bool repeats_ = false;
+  bool ended_ = false;
+  bool retimed_this_frame_ = false;
+  bool overdue_ = false;  // its period was cut below the time counted
+};
+
+// The timers of one node.
+class Scheduler {
+ public:
+  // A call that repeats already only takes the new period, and keeps the time it has counted.
+  // A pending single call stays as it is.
+  template <TimerCall Call>
+  void schedule(const Call& call, float period) {
+    if (Timer* timer = find(call)) return timer->set_period(from_seconds(period));
+    add(call, from_seconds(period)).repeats_ = true;
+  }
+
+  // A pending single call keeps its time. To a call that repeats, this is a period of 0: it then
+  // runs every frame.
+  template <TimerCall Call>
+  void schedule_once(const Call& call, float delay) {
+    if (Timer* timer = find(call)) return timer->set_period(Duration::zero());
+    add(call, from_seconds(delay));
+  }
+
+  template <TimerCall Call>
+  void unschedule(const Call& call) {
+    if (Timer* timer = find(call)) timer->ended_ = true;
+  }
+
+  // Counts a frame's time and lists the timers that fall due, which stay valid until the next call.
+  void begin_frame(Duration elapsed, std::vector<Timer*>& due);
+
+ private:
+  template <class Call>
+  Timer* find(const Call& call) {
+    for (const auto& timer : timers_) {
+      const Call* held = timer->call_.template target<Call>();
+      if (!timer->ended_ && held && *held == call) return timer.get();
+    }
+    return nullptr;
+  }
+
+  Timer& add(std::function<void(float)> call, Duration period);
+
+  std::vector<std::unique_ptr<Timer>> timers_;
+};
+
+}  // namespace engine

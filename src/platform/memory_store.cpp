@@ -1,0 +1,39 @@
+#include "platform/memory_store.h"
+
+#include <algorithm>
+
+namespace platform {
+
+template <class T>
+T MemoryStore::get(const std::string& key) const {
+  const auto entry = std::ranges::find(entries_, key, &Entry::key);
+  const T* value = entry == entries_.end() ? nullptr : std::get_if<T>(&entry->value);
+  return value ? *value : T{};
+}
+
+void MemoryStore::set(const std::string& key, Value value) {
+  const auto entry = std::ranges::find(entries_, key, &Entry::key);
+  if (entry == entries_.end()) {
+    entries_.push_back({key, value});
+  } else {
+    entry->value = value;
+  }
+}
+
+bool MemoryStore::get_bool(const std::string& key) const {
+  return get<bool>(key);
+}
+
+int MemoryStore::get_int(const std::string& key) const {
+  return get<int>(key);
+}
+
+void MemoryStore::set_bool(const std::string& key, bool value) {
+  set(key, value);
+}
+
+void MemoryStore::set_int(const std::string& key, int value) {
+  set(key, value);
+}
+
+}  // namespace platform

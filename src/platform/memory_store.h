@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace platform {
+
+// A store that lasts as long as the object does.
+class MemoryStore : public Store {
+ public:
+  bool get_bool(const std::string& key) const override;
+  int get_int(const std::string& key) const override;
+  void set_bool(const std::string& key, bool value) override;
+  void set_int(const std::string& key, int value) override;
+  void flush() override {}
+
+ protected:
+  using Value = std::variant<bool, int>;
+  struct Entry {
+    std::string key;
+    Value value;
+
+    bool operator==(const Entry&) const = default;
+  };
+
+  void set(const std::string& key, Value value);
+  // In the order of their first writes.
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  template <class T>
+  T get(const std::string& key) const;
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace platform
