@@ -1,0 +1,92 @@
+#include "levels/common/ending.h"
+
+#include <tuple>
+
+#include "app/progress.h"
+#include "app/sounds.h"
+#include "levels/common/late_images.h"
+#include "levels/common/level_scene.h"
+#include "levels/common/overlay.h"
+
+namespace keysneak {
+
+using engine::Method;
+
+void Ending::level_Completed() {
+  const LevelDefinition& definition = level.definition;
+  level.level_completed = true;
+
+  if (!definition.flow.saves_before_victory_sound) sounds::play_alone(sounds::victory);
+  if (!definition.last_level) save_completion(definition.number);
+  if (definition.flow.saves_before_victory_sound) sounds::play_alone(sounds::victory);
+
+  level.freeze_officers();
+  stop_play();
+  level.yard.exit_gate->set_image(late_images::open_exit_gate);
+
+  if (definition.flow.complete_overlay_on_timer) {
+    level.walks.escape([] {});
+    level.timers.schedule_once(Method{this, &Ending::level_Completed_action},
+                               Walks::escape_seconds);
+  } else {
+    level.walks.escape([this] { level_Completed_action(Walks::escape_seconds); });
+  }
+}
+
+void Ending::level_Completed_action(float) {
+  level.walks.freeze();
+
+  std::tie(complete_black_layer_item, complete_black_layer_menu) =
+      add_blocker(level, late_images::black_layer);
+  std::tie(complete_pause_back_item, complete_pause_back_menu) =
+      add_blocker(level, late_images::panel);
+  complete_title = level.add_sprite(late_images::complete_title, overlay_title_point);
+  add_stars();
+  std::tie(complete_refresh_item, complete_refresh_menu) = add_refresh_button(level, {660, 259});
+  std::tie(complete_home_item, complete_home_menu) = add_home_button(level, {379, 259});
+  if (level.definition.last_level) return;
+  std::tie(complete_next_item, complete_next_menu) =
+      add_button(level, late_images::next, {524, 259}, [this] { level.Level_Next_Method(); });
+}
+
+void Ending::add_stars() {
+  constexpr std::array<Vec2, 3> points{{{387, 460}, {494, 460}, {612, 460}}};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    star_slots[i] = level.add_sprite(late_images::star_slot, points[i]);
+  }
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    stars[i] = level.add_sprite(late_images::star, points[i]);
+    if (std::cmp_greater_equal(i, level.countdown.stars_earned())) stars[i]->scale = {0, 0};
+  }
+}
+
+void Ending::level_Game_Over_action(float) {
+  level.game_over = true;
+  // The time can run out while a catch's game over is pending.
+  level.timers.unschedule(Method{this, &Ending::level_Game_Over_action});
+
+  sounds::play_alone(sounds::failure);
+  if (level.definition.flow.game_over_freezes_officers) level.freeze_officers();
+  stop_play();
+  level.walks.freeze();
+  level.thefts.break_off(all_stages, level.definition.thefts.game_over_clears);
+  level.power->level_lost();
+
+  std::tie(game_over_black_layer_item, game_over_black_layer_menu) =
+      add_blocker(level, late_images::black_layer);
+  std::tie(game_over_pause_back_item, game_over_pause_back_menu) =
+      add_blocker(level, late_images::panel);
+  game_over_title = level.add_sprite(late_images::game_over_title, overlay_title_point);
+  std::tie(game_over_refresh_item, game_over_refresh_menu) = add_refresh_button(level, {633, 330});
+  std::tie(game_over_home_item, game_over_home_menu) = add_home_button(level, {402, 330});
+}
+
+// Everything that could bring about another end.
+void Ending::stop_play() {
+  level.countdown.stop();
+  level.lighthouse.shut_down();
+  level.thefts.stop(all_stages);
+  level.power->play_stopped();
+}
+
+}  // namespace keysneak

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/sprite.h"
+#include "levels/common/level_definition.h"
+
+namespace keysneak {
+
+// A police officer in play.
+struct Officer {
+  // Where the prisoner stands to rob him, in screen pixels.
+  Vec2 stand_point() const { return sprite->position + Vec2{definition->stand_off, 0}; }
+
+  const OfficerDefinition* definition = nullptr;
+  engine::Sprite* sprite = nullptr;
+  std::vector<std::string> frames;
+
+  // How far his chain has come.
+  bool green_done = false;
+  bool orange_done = false;
+  bool red_done = false;
+  int green_count = 0;
+  int orange_count = 0;
+  int red_count = 0;
+  bool locked = false;
+};
+
+}  // namespace keysneak
