@@ -1,0 +1,80 @@
+#include <csignal>
+#include <iostream>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "app/entry.h"
+#include "hosts/desktop/desktop_services.h"
+#include "hosts/desktop/frame_loop.h"
+#include "hosts/sdl/sdl_audio.h"
+#include "hosts/sdl/sdl_graphics.h"
+#include "platform/file_store.h"
+
+namespace hosts {
+namespace {
+
+constexpr char usage[] = R"(Usage: keysneak [OPTION]...
+A prison escape in ten levels. Hold an officer to steal his keys, and let go before the beam comes.
+
+  --verbose  print the debug log on stderr
+  --version  print the version and exit
+  --help     print this help and exit
+)";
+
+void play(platform::Log& log) {
+  // SDL turns these into a request to quit, but only if they are not being ignored.
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+
+  // The engine's textures must go before the window does, though the engine comes first.
+  std::optional<Window> window;
+  std::optional<SdlGraphics> graphics;
+
+  const std::filesystem::path resources = resource_folder();
+  const std::unique_ptr<platform::Audio> audio = SdlAudio::open(resources, log);
+  platform::FileStore store(progress_file(), log);
+  LoggedAds ads(log);
+  SystemRandom random;
+  engine::Engine engine({*audio, store, ads, log, random});
+
+  // Always the same view, whatever the window's size, so that every window plays the same game.
+  const engine::View view{.title = keysneak::view_title};
+  window.emplace(view.title.c_str(), view.size, keysneak::prepare_game(engine));
+  window->set_icon(resources / "keysneak.png");
+  graphics.emplace(window->renderer(), resources);
+
+  engine.scenes().install_view(view);
+  if (engine.run(*graphics)) FrameLoop(engine, *window).run();
+}
+
+}  // namespace
+}  // namespace hosts
+
+int main(int argc, char** argv) {
+  bool verbose = false;
+  for (const std::string_view option : std::span(argv, argc).subspan(1)) {
+    if (option == "--help") {
+      std::cout << hosts::usage;
+      return 0;
+    }
+    if (option == "--version") {
+      std::cout << "keysneak " KEYSNEAK_VERSION "\n";
+      return 0;
+    }
+    if (option != "--verbose") {
+      std::cerr << "keysneak: unknown option '" << option << "' (try --help)\n";
+      return 2;
+    }
+    verbose = true;
+  }
+
+  hosts::ConsoleLog log(verbose);
+  try {
+    hosts::play(log);
+    return 0;
+  } catch (const std::exception& error) {
+    log.warn(error.what());
+    return 1;
+  }
+}

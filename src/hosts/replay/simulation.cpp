@@ -1,0 +1,67 @@
+#include "hosts/replay/simulation.h"
+
+#include <cmath>
+
+#include "app/entry.h"
+#include "app/globals.h"
+#include "engine/sprite.h"
+#include "levels/level_list.h"
+
+namespace hosts {
+
+Simulation::Simulation(const Setup& setup, platform::Graphics& graphics, platform::Store& store,
+                       Sink sink)
+    : frames_per_second_(setup.frames_per_second),
+      recorder_(store,
+                [this, sink = std::move(sink)](const Record& record) { sink(now(), record); }),
+      random_(setup.random),
+      engine_(recorder_.services(random_)) {
+  // The launch leaves these to the process's start, and one process may simulate many.
+  keysneak::MUSIC = 1;
+  keysneak::Is_Levevl = 0;
+
+  keysneak::prepare_game(engine_);
+  engine_.scenes().install_view({.title = keysneak::view_title, .size = setup.view_size});
+  engine_.run(graphics);
+  if (setup.level) {
+    engine_.scenes().replace_scene(keysneak::level_scene(*setup.level), engine::Transition::none);
+  }
+  engine_.advance({});
+}
+
+void Simulation::run_until(double seconds) {
+  while (frame_ < std::llround(seconds * frames_per_second_)) run_frame();
+}
+
+void Simulation::run_frame() {
+  ++frame_;
+  engine_.advance(time_of(frame_) - time_of(frame_ - 1));
+}
+
+// Rounding each frame's time, and not its length, keeps the errors from adding up.
+engine::Duration Simulation::time_of(std::int64_t frame) const {
+  return engine::Duration(std::chrono::seconds(frame)) / frames_per_second_;
+}
+
+double Simulation::now() const {
+  return static_cast<double>(frame_) / frames_per_second_;
+}
+
+std::vector<NodeState> Simulation::nodes() {
+  std::vector<NodeState> states;
+  engine_.scenes().running_scene()->visit([&](engine::Node& node) {
+    const auto* sprite = dynamic_cast<engine::Sprite*>(&node);
+    if (!sprite) return;
+    const auto* gauge = dynamic_cast<engine::ProgressTimer*>(&node);
+    states.push_back({.image = sprite->texture().name,
+                      .position = node.parent_to_view().apply(node.position),
+                      .scale = node.scale,
+                      .rotation = node.rotation,
+                      .opacity = node.opacity,
+                      .visible = node.visible,
+                      .percentage = gauge ? gauge->percentage() : 0});
+  });
+  return states;
+}
+
+}  // namespace hosts

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "hosts/replay/recorder.h"
+
+namespace hosts {
+
+// A sprite, progress timer, label or menu item, as it is now.
+struct NodeState {
+  std::string image;        // of a label, its text
+  platform::Vec2 position;  // in the view
+  platform::Vec2 scale;
+  float rotation = 0;
+  int opacity = 0;
+  bool visible = false;
+  float percentage = 0;
+};
+
+struct Setup {
+  std::optional<int> level;  // takes the loading screen's place at once
+  std::vector<std::uint32_t> random{0};
+  platform::Size view_size{1024, 768};
+  int frames_per_second = 60;
+};
+
+// One run of the game, from the start of its process, on a simulated clock.
+class Simulation {
+ public:
+  using Sink = std::function<void(double seconds, const Record&)>;
+
+  // Launches the game and runs frame 0.
+  Simulation(const Setup& setup, platform::Graphics& graphics, platform::Store& store, Sink sink);
+
+  // Runs the frames up to the one nearest that time.
+  void run_until(double seconds);
+  void run_frame();
+  double now() const;
+
+  // Of the running scene, in draw order.
+  std::vector<NodeState> nodes();
+  engine::Engine& engine() { return engine_; }
+
+ private:
+  engine::Duration time_of(std::int64_t frame) const;
+
+  int frames_per_second_;
+  std::int64_t frame_ = 0;
+  Recorder recorder_;
+  ScriptedRandom random_;
+  engine::Engine engine_;
+};
+
+}  // namespace hosts

@@ -1,0 +1,122 @@
+#include "hosts/sdl/sdl_graphics.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "hosts/sdl/trimmed_image.h"
+
+namespace hosts {
+
+using platform::Patch;
+using platform::Rect;
+using platform::Transform;
+using platform::Vec2;
+
+namespace {
+
+const TrimmedImage& image_of(const Patch& patch) {
+  return static_cast<const TrimmedImage&>(*patch.image);
+}
+
+bool needs_no_blending(const Patch& patch) {
+  return image_of(patch).is_opaque() && patch.opacity == SDL_ALPHA_OPAQUE;
+}
+
+bool hides_all_behind(const Patch& patch, platform::Size view) {
+  const bool upright = patch.to_view.x_axis.y == 0 && patch.to_view.y_axis.x == 0;
+  const Rect covered = patch.to_view.bounds_of(platform::unit_square);
+  return needs_no_blending(patch) && upright && patch.outline == corners(platform::unit_square) &&
+         covered.contains({0, 0}) && covered.contains({view.width, view.height});
+}
+
+}  // namespace
+
+OwnedSurface load_surface(const std::filesystem::path& file) {
+  OwnedSurface surface(IMG_Load(file.c_str()));
+  if (!surface) fail_with_sdl_error("cannot load " + file.string());
+  return surface;
+}
+
+Transform view_to_output(platform::Size view, SDL_Renderer* renderer) {
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer, &width, &height);
+  const Vec2 output{static_cast<float>(width), static_cast<float>(height)};
+  return {{output.x / view.width, 0}, {0, -output.y / view.height}, {0, output.y}};
+}
+
+void fill_outline(SDL_Renderer* renderer, SDL_Texture* texture, const Rect& content,
+                  const platform::Polygon& outline, const Transform& to_output,
+                  std::uint8_t opacity) {
+  const Vec2 extent = content.max - content.min;
+  std::vector<SDL_Vertex> triangles;
+  for (std::size_t i = 2; i < outline.size(); ++i) {
+    for (const Vec2 corner : {outline[0], outline[i - 1], outline[i]}) {
+      const Vec2 at = to_output.apply(corner);
+      const SDL_FPoint texel{std::clamp((corner.x - content.min.x) / extent.x, 0.0f, 1.0f),
+                             std::clamp((content.max.y - corner.y) / extent.y, 0.0f, 1.0f)};
+      triangles.push_back({{at.x, at.y}, {255, 255, 255, opacity}, texel});
+    }
+  }
+  if (triangles.empty()) return;
+  SDL_RenderGeometry(renderer, texture, triangles.data(), static_cast<int>(triangles.size()),
+                     nullptr, 0);
+}
+
+SdlGraphics::SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources)
+    : renderer_(renderer), resources_(std::move(resources)) {
+  if (TTF_Init() != 0) fail_with_sdl_error("cannot start the font library");
+}
+
+SdlGraphics::~SdlGraphics() {
+  fonts_.clear();
+  TTF_Quit();
+}
+
+std::unique_ptr<platform::Image> SdlGraphics::load_image(const std::string& file) {
+  return std::make_unique<TrimmedImage>(renderer_, load_surface(resources_ / file).get());
+}
+
+std::unique_ptr<platform::Image> SdlGraphics::render_text(const std::string& text,
+                                                          const std::string& font_file,
+                                                          int pixel_height) {
+  const std::filesystem::path path = resources_ / font_file;
+  auto& font = fonts_[{font_file, pixel_height}];
+  if (!font) font.reset(TTF_OpenFont(path.c_str(), pixel_height));
+  if (!font) fail_with_sdl_error("cannot load " + path.string());
+
+  const OwnedSurface line(TTF_RenderUTF8_Blended(font.get(), text.c_str(), {255, 255, 255, 255}));
+  if (!line) fail_with_sdl_error("cannot write with " + path.string());
+  return std::make_unique<TrimmedImage>(renderer_, line.get());
+}
+
+void SdlGraphics::draw(const platform::Frame& frame) {
+  if (frame.patches.empty() || !hides_all_behind(frame.patches.front(), frame.view)) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer_);
+  }
+
+  const Transform to_output = view_to_output(frame.view, renderer_);
+  for (const Patch& patch : frame.patches) draw_patch(patch, to_output);
+
+  if (frame.darkness > 0) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0,
+                           static_cast<Uint8>(std::lround(frame.darkness * 255)));
+    SDL_RenderFillRect(renderer_, nullptr);
+  }
+}
+
+void SdlGraphics::draw_patch(const Patch& patch, const Transform& view_to_output) {
+  const TrimmedImage& image = image_of(patch);
+  if (!image.texture()) return;
+  SDL_SetTextureBlendMode(image.texture(),
+                          needs_no_blending(patch) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  fill_outline(renderer_, image.texture(), image.content(), clip(patch.outline, image.content()),
+               view_to_output * patch.to_view, patch.opacity);
+}
+
+}  // namespace hosts

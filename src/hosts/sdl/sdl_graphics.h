@@ -1,0 +1,46 @@
+#pragma once
+
+#include <SDL_ttf.h>
+
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "hosts/sdl/sdl_support.h"
+#include "platform/graphics.h"
+
+namespace hosts {
+
+// Draws with an SDL renderer, which must outlive this and its images. A file that cannot be loaded
+// throws, naming it.
+class SdlGraphics final : public platform::Graphics {
+ public:
+  SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources);
+  ~SdlGraphics() override;
+
+  std::unique_ptr<platform::Image> load_image(const std::string& file) override;
+  std::unique_ptr<platform::Image> render_text(const std::string& text,
+                                               const std::string& font_file,
+                                               int pixel_height) override;
+  // Leaves presenting to the caller.
+  void draw(const platform::Frame& frame) override;
+
+ private:
+  void draw_patch(const platform::Patch& patch, const platform::Transform& view_to_output);
+
+  SDL_Renderer* renderer_;
+  std::filesystem::path resources_;
+  std::map<std::pair<std::string, int>, Owned<TTF_Font, TTF_CloseFont>> fonts_;
+};
+
+OwnedSurface load_surface(const std::filesystem::path& file);
+
+// From a view, whose y points up, to all of the renderer's output, whose y points down.
+platform::Transform view_to_output(platform::Size view, SDL_Renderer* renderer);
+
+// Fills the outline with the texture, which holds the `content` of the image's unit square.
+void fill_outline(SDL_Renderer* renderer, SDL_Texture* texture, const platform::Rect& content,
+                  const platform::Polygon& outline, const platform::Transform& to_output,
+                  std::uint8_t opacity);
+
+}  // namespace hosts

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace hosts {
+
+template <auto destroy>
+struct Destroyer {
+  void operator()(auto* resource) const { destroy(resource); }
+};
+
+template <class Resource, auto destroy>
+using Owned = std::unique_ptr<Resource, Destroyer<destroy>>;
+
+using OwnedSurface = Owned<SDL_Surface, SDL_FreeSurface>;
+using OwnedTexture = Owned<SDL_Texture, SDL_DestroyTexture>;
+using OwnedRenderer = Owned<SDL_Renderer, SDL_DestroyRenderer>;
+
+// Throws a std::runtime_error with SDL's reason added. A host's main prints it and exits with 1.
+[[noreturn]] void fail_with_sdl_error(const std::string& what);
+
+// Beside the program in a build, and in the shared data of an installation.
+std::filesystem::path resource_folder();
+
+// While one lives, stderr goes nowhere. The system's sound and display libraries print pages when
+// they find no device, which would bury our own line about it.
+class MutedStderr {
+ public:
+  MutedStderr();
+  MutedStderr(const MutedStderr&) = delete;
+  MutedStderr& operator=(const MutedStderr&) = delete;
+  ~MutedStderr();
+
+ private:
+  int saved_;
+};
+
+}  // namespace hosts
