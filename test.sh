@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and runs the tests. `./test.sh sanitize` does so under the sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")"
+preset=${1:-default}
+
+scripts/install-packages.sh xvfb xdotool
+scripts/build.sh "$preset"
+ctest --preset "$preset"

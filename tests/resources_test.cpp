@@ -1,0 +1,87 @@
+#include <SDL_mixer.h>
+#include <gmock/gmock.h>
+
+#include "app/sounds.h"
+#include "hosts/sdl/sdl_audio.h"
+#include "hosts/sdl/sdl_graphics.h"
+#include "support/game.h"
+#include "support/player.h"
+
+namespace tests {
+namespace {
+
+TEST(Resources, ImagesThatDecideTheGameHaveTheirSizes) {
+  struct Rule {
+    platform::Size size;
+    std::vector<std::string> prefixes;
+  };
+  const Rule rules[] = {
+      {{16, 280}, {"line.png"}},
+      {{64, 80}, {"Level_hpy", "char_back_"}},
+      {{160, 168}, {"Level_boy_run_front_"}},
+      {{88, 104}, {"Police1", "Police2", "Police3", "Police4", "Police5"}},
+      {{68, 68}, {"Level_pause", "moregames"}},
+      {{84, 84}, {"Map_"}},
+      {{92, 92}, {"refresh", "Home.png", "resume", "Layer-27_"}},
+      {{1024, 768}, {"black_layer", "Pause_back"}},
+  };
+
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(hosts::resource_folder())) {
+    if (entry.path().extension() != ".png") continue;
+    const hosts::OwnedSurface image = hosts::load_surface(entry.path());
+    const std::string name = entry.path().filename();
+    for (const auto& [size, prefixes] : rules) {
+      if (std::ranges::none_of(prefixes, [&](auto& p) { return name.starts_with(p); })) continue;
+      EXPECT_EQ(image->w, 2 * size.width) << name;
+      EXPECT_EQ(image->h, 2 * size.height) << name;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 37);
+}
+
+TEST(Resources, EverySoundPlaysAndAMissingOneIsReportedOnce) {
+  struct Warnings : platform::Log {
+    void debug(std::string_view, std::string_view) override {}
+    void warn(std::string_view text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+  } log;
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  const auto audio = hosts::SdlAudio::open(hosts::resource_folder(), log);
+
+  using namespace keysneak::sounds;
+  audio->play_music(music);
+  audio->set_music_volume(10);
+  for (const char* effect : {click, stealing, sweep, victory, failure, "none.mp3", "none.mp3"}) {
+    audio->play_effect(effect, platform::Playback::loop);
+  }
+  EXPECT_THAT(log.lines, testing::ElementsAre(testing::HasSubstr("none.mp3")));
+  EXPECT_EQ(Mix_Playing(-1), 5);
+
+  audio->stop_all_effects();
+  EXPECT_EQ(Mix_Playing(-1), 0);
+  EXPECT_TRUE(Mix_PlayingMusic());
+  EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+}
+
+TEST(Resources, ALevelLoadsAllItsImagesBeforePlayBegins) {
+  for (int level = 1; level <= 10; ++level) {
+    for (const bool wins : {true, false}) {
+      SCOPED_TRACE(level);
+      Game game({.level = level});
+      const std::vector<std::string> at_start = game.loaded_images();
+      game.at(1.5).tap("Level_pause.png");
+      game.tap("Layer-27_0001_sound.png");
+      if (wins) {
+        ASSERT_TRUE(win_level(game));
+      } else {
+        ASSERT_TRUE(game.at(102).is_lost());
+      }
+      EXPECT_EQ(game.loaded_images(), at_start);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tests
