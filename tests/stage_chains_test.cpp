@@ -131,11 +131,11 @@ Glance glance(Game& game) {
   return seen;
 }
 
-// Plays one officer in a fresh level whose sweeps never catch.
+// Plays one officer in a fresh level.
 class Visitor {
  public:
-  Visitor(int level, int officer)
-      : game_({.level = level, .harmless_sweeps = true}), officer_(officer) {
+  Visitor(int level, int officer, bool harmless_sweeps = true)
+      : game_({.level = level, .harmless_sweeps = harmless_sweeps}), officer_(officer) {
     game_.at(1.1);
   }
 
@@ -168,6 +168,12 @@ class Visitor {
     game_.lift();
     game_.wait(before.key_meter < 100 ? 0.6 : 1);
     return keys + (game_.is_won() ? '!' : frame);
+  }
+
+  // Stays at home until just after a sweep, which leaves the most time before the next warning.
+  void sit_out_a_sweep() {
+    while (game_.node("Level_Exclamation.png").opacity == 0 && !game_.is_lost()) game_.wait(tick);
+    game_.wait(2.6);
   }
 
   std::vector<Vec2> bar_points;  // where the frame stood whenever a bar began to fill
@@ -206,6 +212,21 @@ TEST_P(StageChains, AnInterruptedChainGoesOnAtTheRightStage) {
       seen += word.size() > 1 ? word.front() : '.';
     }
     EXPECT_EQ(seen, officer.short_visits) << "officer " << officer.number;
+  }
+}
+
+TEST_P(StageChains, ThePrisonerCanGoOnBetweenRealSweeps) {
+  for (const Officer& officer : officers_of_level()) {
+    Visitor visitor(officer.level, officer.number, /*harmless_sweeps=*/false);
+    std::string keys = officer.short_visits.substr(0, officer.short_visits.find('.'));
+    // A red bar fills just as the sweep that it provokes comes, so it may be his last.
+    if (const auto red = keys.find('R'); red != std::string::npos) keys.resize(red + 1);
+    std::string seen;
+    while (seen.size() < keys.size()) {
+      visitor.sit_out_a_sweep();
+      seen += visitor.visit(1).front();
+    }
+    EXPECT_EQ(seen, keys) << "officer " << officer.number;
   }
 }
 
