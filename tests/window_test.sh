@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Installs the game and tries it in a real window, on an X server of its own.
+# Usage: window_test.sh BUILD_FOLDER [CMAKE]
+set -euo pipefail
+
+build=$(realpath "$1")
+cmake=${2:-cmake}
+scratch=$(mktemp -d)
+keysneak=$scratch/prefix/bin/keysneak
+log=$scratch/log
+store=$scratch/data/keysneak/progress
+width=1280
+height=720
+
+clean_up() {
+  jobs -p | xargs -r kill 2>/dev/null || true
+  wait
+  rm -rf "$scratch"
+}
+trap clean_up EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  tail -n 30 "$log" >&2
+  exit 1
+}
+
+# Repeats a command until it succeeds. The limit is generous, for busy machines.
+eventually() {
+  local deadline=$((SECONDS + 90))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "timed out: $*"
+    sleep 0.1
+  done
+}
+
+# logged TEXT [TIMES]
+logged() { (($(grep -cF -- "$1" "$log") >= ${2:-1})); }
+
+# expect_refusal STATUS MESSAGE COMMAND...
+expect_refusal() {
+  local status=0
+  timeout 60 "${@:3}" 2>"$log" || status=$?
+  ((status == $1)) || fail "${*:3}: exit $status, not $1"
+  logged "$2" || fail "${*:3}: no word of '$2'"
+}
+
+start_game() {
+  : >"$log"
+  "$keysneak" --verbose 2>>"$log" &
+  game=$!
+  eventually logged Current_Level_Int
+}
+
+game_has_ended() { ! kill -0 "$game" 2>/dev/null; }
+
+# In design points, whose origin is at the bottom left.
+point_at() {
+  xdotool mousemove --window "$window" $(($1 * width / 1024)) $(((768 - $2) * height / 768))
+}
+
+# click_leads_to X Y TEXT [TIMES]. A click during a fade is lost, so this is one to repeat.
+click_leads_to() {
+  logged "${@:3}" && return
+  point_at "$1" "$2"
+  xdotool click 1
+  return 1
+}
+
+# A scene logs the moves of the touches that it has taken.
+drag_is_heard() {
+  logged 'X==>' && return
+  point_at 600 40
+  xdotool mousedown 1 mousemove_relative 2 0 mouseup 1
+  return 1
+}
+
+test_bad_starts() {
+  expect_refusal 2 --fly "$keysneak" --fly
+  expect_refusal 1 'no display' env -u DISPLAY "$keysneak"
+  for file in Home_bg.png fonts/arial.ttf; do
+    local path
+    path=$(find "$scratch/prefix" -path "*/keysneak/$file")
+    mv "$path" "$scratch/aside"
+    expect_refusal 1 "$file" "$keysneak"
+    mv "$scratch/aside" "$path"
+  done
+}
+
+test_signals() {
+  for signal in INT TERM; do
+    start_game
+    kill -s "$signal" "$game"
+    eventually game_has_ended
+    wait "$game" || fail "SIG$signal: exit $?"
+  done
+}
+
+test_a_win_outlasts_a_kill() {
+  start_game
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^My Game$')
+  xdotool windowmove "$window" 0 0 windowsize "$window" "$width" "$height"
+
+  # The home screen and the map each ask for an ad; they and the level each log the view's size.
+  eventually logged admob-banner
+  eventually click_leads_to 698 296 admob-fullscreen
+  eventually click_leads_to 236 164 Width= 3
+  eventually drag_is_heard
+
+  point_at 372 645
+  xdotool mousedown 1
+  eventually logged 'Current_Level_Int==================2'
+  kill -KILL "$game"
+  wait "$game" 2>/dev/null || true
+
+  for line in Get_Level=1 Get_Current_Level=2; do
+    grep -qx "$line" "$store" || fail "no $line in the store: $(cat "$store")"
+  done
+}
+
+cd "$scratch"
+unset DESTDIR WAYLAND_DISPLAY SDL_VIDEODRIVER
+# With an empty runtime folder, SDL cannot stray onto the desktop of whoever runs the test.
+export XDG_RUNTIME_DIR=$scratch XDG_DATA_HOME=$scratch/data SDL_AUDIODRIVER=dummy
+"$cmake" --install "$build" --prefix "$scratch/prefix" >"$log"
+
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>display 2>>"$log" &
+eventually test -s display
+DISPLAY=:$(<display)
+export DISPLAY
+
+test_bad_starts
+test_signals
+test_a_win_outlasts_a_kill
