@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "hosts/sdl/trimmed_image.h"
 
@@ -32,6 +31,29 @@ bool hides_all_behind(const Patch& patch, platform::Size view) {
          covered.contains({0, 0}) && covered.contains({view.width, view.height});
 }
 
+// SDL's software renderer overflows on large triangles, and tears their textures.
+int splits_needed(SDL_Renderer* renderer, const Rect& output) {
+  constexpr float longest_safe_side = 256;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return 0;
+  const Vec2 extent = output.max - output.min;
+  int splits = 0;
+  for (float side = std::max(extent.x, extent.y); side > longest_safe_side; side /= 2) ++splits;
+  return splits;
+}
+
+// Each split halves the sides.
+void split_triangle(Vec2 a, Vec2 b, Vec2 c, int splits, const auto& use) {
+  if (splits == 0) return use(a, b, c);
+  const Vec2 ab = (a + b) * 0.5f;
+  const Vec2 bc = (b + c) * 0.5f;
+  const Vec2 ca = (c + a) * 0.5f;
+  split_triangle(a, ab, ca, splits - 1, use);
+  split_triangle(ab, b, bc, splits - 1, use);
+  split_triangle(ca, bc, c, splits - 1, use);
+  split_triangle(ab, bc, ca, splits - 1, use);
+}
+
 }  // namespace
 
 OwnedSurface load_surface(const std::filesystem::path& file) {
@@ -52,18 +74,21 @@ void fill_outline(SDL_Renderer* renderer, SDL_Texture* texture, const Rect& cont
                   const platform::Polygon& outline, const Transform& to_output,
                   std::uint8_t opacity) {
   const Vec2 extent = content.max - content.min;
-  std::vector<SDL_Vertex> triangles;
+  const auto vertex = [&](Vec2 corner) -> SDL_Vertex {
+    const Vec2 at = to_output.apply(corner);
+    return {{at.x, at.y},
+            {255, 255, 255, opacity},
+            {std::clamp((corner.x - content.min.x) / extent.x, 0.0f, 1.0f),
+             std::clamp((content.max.y - corner.y) / extent.y, 0.0f, 1.0f)}};
+  };
+  const auto fill = [&](Vec2 a, Vec2 b, Vec2 c) {
+    const SDL_Vertex triangle[] = {vertex(a), vertex(b), vertex(c)};
+    SDL_RenderGeometry(renderer, texture, triangle, 3, nullptr, 0);
+  };
+  const int splits = splits_needed(renderer, to_output.bounds_of(content));
   for (std::size_t i = 2; i < outline.size(); ++i) {
-    for (const Vec2 corner : {outline[0], outline[i - 1], outline[i]}) {
-      const Vec2 at = to_output.apply(corner);
-      const SDL_FPoint texel{std::clamp((corner.x - content.min.x) / extent.x, 0.0f, 1.0f),
-                             std::clamp((content.max.y - corner.y) / extent.y, 0.0f, 1.0f)};
-      triangles.push_back({{at.x, at.y}, {255, 255, 255, opacity}, texel});
-    }
+    split_triangle(outline[0], outline[i - 1], outline[i], splits, fill);
   }
-  if (triangles.empty()) return;
-  SDL_RenderGeometry(renderer, texture, triangles.data(), static_cast<int>(triangles.size()),
-                     nullptr, 0);
 }
 
 SdlGraphics::SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources)
