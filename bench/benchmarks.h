@@ -1,0 +1,21 @@
+#pragma once
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+namespace bench {
+
+// A frame of level 10 during a sweep.
+void draw_as_the_game(benchmark::State& state, SDL_Renderer* renderer);
+void draw_plainly(benchmark::State& state, SDL_Renderer* renderer);
+// The largest difference between those two pictures in any colour of any pixel, out of 255.
+int picture_difference(SDL_Renderer* renderer);
+
+// A frame of level 10 without its drawing.
+void advance_playing(benchmark::State& state);
+void advance_paused(benchmark::State& state, double seconds_paused);
+
+// Times a program beside this one up to its first frame, and takes its figures as counters.
+void launch(benchmark::State& state, const char* command);
+
+}  // namespace bench

@@ -1,0 +1,30 @@
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "benchmarks.h"
+#include "hosts/sdl/sdl_support.h"
+
+namespace bench {
+
+void launch(benchmark::State& state, const char* command) {
+  using Clock = std::chrono::steady_clock;
+  const hosts::Owned<char, SDL_free> folder(SDL_GetBasePath());
+  const std::string line = "exec '" + std::string(folder.get()) + "'" + command;
+
+  for ([[maybe_unused]] auto iteration : state) {
+    const Clock::time_point start = Clock::now();
+    std::FILE* output = popen(line.c_str(), "r");
+    if (!output) throw std::runtime_error("cannot start " + line);
+
+    char word[32];
+    const bool shown = std::fgets(word, sizeof word, output);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    for (double value = 0; std::fscanf(output, "%31s %lf", word, &value) == 2;) {
+      state.counters[word] = value;
+    }
+    if (pclose(output) != 0 || !shown) throw std::runtime_error(line + " failed");
+  }
+}
+
+}  // namespace bench

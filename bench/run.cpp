@@ -1,0 +1,44 @@
+#include "run.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "app/entry.h"
+#include "app/game_application.h"
+
+namespace bench {
+
+hosts::Window open_window() {
+  return {keysneak::view_title, engine::View{}.size, keysneak::GameApplication().gl_attributes()};
+}
+
+Run::Run(platform::Graphics& graphics, std::optional<int> level)
+    : simulation_({.level = level}, graphics, store_, [](double, const hosts::Record&) {}) {}
+
+void Run::wait_for(std::string_view image) {
+  const double deadline = simulation_.now() + 600;
+  while (!find_shown(image)) {
+    if (simulation_.now() > deadline) throw std::runtime_error("never saw " + std::string(image));
+    wait(0.1);
+  }
+}
+
+void Run::tap(std::string_view image) {
+  wait_for(image);
+  const engine::Touch touch{0, *find_shown(image)};
+  engine().scenes().touch(engine::TouchPhase::began, touch);
+  engine().scenes().touch(engine::TouchPhase::ended, touch);
+  step();
+}
+
+std::optional<platform::Vec2> Run::find_shown(std::string_view image) {
+  const auto view = platform::Rect::of(engine().scenes().view_size());
+  for (const hosts::NodeState& node : simulation_.nodes()) {
+    if (node.image == image && node.scale.x > 0 && view.contains(node.position)) {
+      return node.position;
+    }
+  }
+  return {};
+}
+
+}  // namespace bench
