@@ -38,6 +38,7 @@ std::unique_ptr<platform::Audio> SdlAudio::open(std::filesystem::path resources,
                                                 platform::Log& log) {
   if (open_device()) return std::unique_ptr<Audio>(new SdlAudio(std::move(resources), log));
   log.warn(std::string("no sound device (") + SDL_GetError() + "); playing without sound");
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);  // or a thread of SDL's keeps looking for one
   return std::make_unique<SilentAudio>();
 }
 
