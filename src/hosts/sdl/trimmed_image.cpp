@@ -31,17 +31,26 @@ void for_each_band(SDL_Surface* surface, const SDL_Rect& area, const auto& use) 
 struct Coverage {
   SDL_Rect inked{};  // holds every pixel that is not clear
   bool opaque = true;
+  bool one_colour = false;
 };
 
 Coverage measure_coverage(SDL_Surface* surface) {
   const SDL_Rect whole{0, 0, surface->w, surface->h};
-  Coverage coverage;
+  const bool may_be_clear =
+      surface->format->Amask != 0 || surface->format->palette || SDL_HasColorKey(surface);
+  if (!may_be_clear) return {.inked = whole};
+
+  Coverage coverage{.one_colour = true};
+  Uint32 first_colour = 0;
   for_each_band(surface, whole, [&](const Uint32* pixels, const SDL_Rect& place) {
     const auto is_inked = [](Uint32 pixel) { return (pixel & alpha_mask) != 0; };
     const auto is_solid = [](Uint32 pixel) { return pixel >= alpha_mask; };
+    const auto is_first_colour = [&](Uint32 pixel) { return pixel == first_colour; };
+    if (place.y == 0) first_colour = pixels[0];
     for (int y = 0; y < place.h; ++y) {
       const std::span row(pixels + y * place.w, place.w);
       coverage.opaque = coverage.opaque && std::ranges::all_of(row, is_solid);
+      coverage.one_colour = coverage.one_colour && std::ranges::all_of(row, is_first_colour);
       const auto first = std::ranges::find_if(row, is_inked);
       if (first == row.end()) continue;
       const auto end = std::find_if(row.rbegin(), row.rend(), is_inked).base();
@@ -70,12 +79,14 @@ TrimmedImage::TrimmedImage(SDL_Renderer* renderer, SDL_Surface* surface)
   if (SDL_RectEmpty(&coverage.inked)) return;
   opaque_ = coverage.opaque;
 
-  const SDL_Rect kept = with_clear_rim(coverage.inked, *surface);
+  SDL_Rect kept = with_clear_rim(coverage.inked, *surface);
   const auto to_unit = [size = pixels()](int x, int y) {
     return platform::Vec2{static_cast<float>(x) / size.width,
                           1 - static_cast<float>(y) / size.height};
   };
   content_ = {to_unit(kept.x, kept.y + kept.h), to_unit(kept.x + kept.w, kept.y)};
+  // One pixel, stretched, does for a veil over the whole screen.
+  if (coverage.one_colour) kept.w = kept.h = 1;
 
   texture_.reset(
       SDL_CreateTexture(renderer, pixel_format, SDL_TEXTUREACCESS_STATIC, kept.w, kept.h));
