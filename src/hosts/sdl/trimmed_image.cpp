@@ -6,7 +6,8 @@
 namespace hosts {
 namespace {
 
-constexpr Uint32 pixel_format = SDL_PIXELFORMAT_ARGB8888;
+// The order in which a PNG decodes, so that converting one is mostly a plain copy.
+constexpr Uint32 pixel_format = SDL_PIXELFORMAT_ABGR8888;
 constexpr Uint32 alpha_mask = 0xff000000;
 
 // Converts `area` a band of rows at a time, since a second copy of a whole screen would set the
