@@ -2,7 +2,6 @@
 
 #include "app/entry.h"
 #include "app/progress.h"
-#include "app/sounds.h"
 #include "scenes/loading_screen.h"
 
 namespace keysneak {
@@ -11,7 +10,6 @@ bool GameApplication::launch() {
   if (!engine::scenes().view()) engine::scenes().install_view({.title = view_title});
   engine::scenes().run_first_scene(LoadingScreen::createScene());
   load_progress();
-  sounds::preload_effects();
   return true;
 }
 

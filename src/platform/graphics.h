@@ -57,6 +57,9 @@ class Graphics {
   virtual std::unique_ptr<Image> render_text(const std::string& text, const std::string& font_file,
                                              int pixel_height) = 0;
 
+  // Only a hint that the image is about to be loaded; a host may start on it in the meantime.
+  virtual void expect_image(const std::string& /*file*/) {}
+
   virtual void draw(const Frame& frame) = 0;
 };
 

@@ -18,6 +18,7 @@ bool Home_Screen::init() {
   if (!Layer::init()) return false;
   engine::services().ads.show_admob_banner(0);
   set_up_menu();
+  sounds::preload_effects();  // every way into a level leads through here
 
   background = add_sprite("Home_bg.png", screen_centre);
   home_character = add_sprite("Home_char.png", {256, 318});

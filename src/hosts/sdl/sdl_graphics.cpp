@@ -112,7 +112,14 @@ SdlGraphics::~SdlGraphics() {
 }
 
 std::unique_ptr<platform::Image> SdlGraphics::load_image(const std::string& file) {
-  return std::make_unique<TrimmedImage>(renderer_, load_surface(resources_ / file).get());
+  auto expected = decoding_.extract(file);
+  const OwnedSurface surface = expected ? expected.mapped().get() : load_surface(resources_ / file);
+  return std::make_unique<TrimmedImage>(renderer_, surface.get());
+}
+
+void SdlGraphics::expect_image(const std::string& file) {
+  IMG_Init(IMG_INIT_PNG);  // or two threads would race to do it
+  decoding_[file] = std::async(std::launch::async, load_surface, resources_ / file);
 }
 
 std::unique_ptr<platform::Image> SdlGraphics::render_text(const std::string& text,

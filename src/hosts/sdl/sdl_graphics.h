@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <utility>
 
@@ -22,6 +23,7 @@ class SdlGraphics final : public platform::Graphics {
   std::unique_ptr<platform::Image> render_text(const std::string& text,
                                                const std::string& font_file,
                                                int pixel_height) override;
+  void expect_image(const std::string& file) override;
   // Leaves presenting to the caller.
   void draw(const platform::Frame& frame) override;
 
@@ -31,6 +33,7 @@ class SdlGraphics final : public platform::Graphics {
   SDL_Renderer* renderer_;
   std::filesystem::path resources_;
   std::map<std::pair<std::string, int>, Owned<TTF_Font, TTF_CloseFont>> fonts_;
+  std::map<std::string, std::future<OwnedSurface>> decoding_;
 };
 
 OwnedSurface load_surface(const std::filesystem::path& file);
