@@ -130,6 +130,14 @@ TEST(SecondFinger, ACarriedBarFillsByTheNewOfficersRules) {
   }
 }
 
+TEST(SecondFinger, ABarThatPassesAHundredWithoutMeetingItPays) {
+  // Officer 1's green goes by 7 to 84; officer 2's steps of 5 take it to 104.
+  Game game({.level = 2, .harmless_sweeps = true});
+  game.at(first_touch).hold_officer(1);
+  game.at(3.75).hold_officer(2, 1);
+  EXPECT_THAT(key_times(game, 4.6), are_about({4.1}));
+}
+
 TEST(SecondFinger, Level2HoldsAStageThatTheOfficerLacks) {
   for (const int officer : {2, 4}) {
     SCOPED_TRACE(officer);

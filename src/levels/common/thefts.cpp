@@ -15,9 +15,9 @@ namespace {
 constexpr float tick_seconds = 0.1f;
 constexpr int full = 100;
 
-// A step that does not divide a bar has to overshoot.
-bool is_full(int value, int tick_step) {
-  return full % tick_step == 0 ? value == full : value >= full;
+// A bar carried over from an officer of another step can pass 100 without meeting it.
+bool is_full(int value) {
+  return value >= full;
 }
 
 bool ends_stage(Ends ends, int full_bars) {
@@ -95,7 +95,7 @@ void Thefts::tick(Stage stage) {
   int& value = this->*members(stage).value;
   value += definition.tick_step;
   level.yard.bar(stage)->set_percentage(static_cast<float>(value));
-  if (ends == Ends::never_fills || !is_full(value, definition.tick_step)) return;
+  if (ends == Ends::never_fills || !is_full(value)) return;
 
   value = 0;
   take_full_bar(stage);
