@@ -217,6 +217,22 @@ TEST(LevelDifferences, ARedStartHastensTheWarningUntilTheFingerIsLifted) {
   }
 }
 
+TEST(LevelDifferences, EveryHastyWarningsMarkBlinksUntilTheNextWarningOrForASecond) {
+  const struct {
+    int level, officer;
+    double first_hasty_warning;
+  } cases[] = {{2, 3, 6}, {3, 5, 4.5}, {4, 2, 6.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    Game game(harmless(c.level));
+    game.at(1.5).hold_officer(c.officer);
+    for (game.at(c.first_hasty_warning + 0.1); game.now() < c.first_hasty_warning + 3;
+         game.wait(1.0 / 60)) {
+      ASSERT_TRUE(warns(game)) << game.now();
+    }
+  }
+}
+
 TEST(LevelDifferences, EachSweepSetsItsAnglesAndSomeLeaveTheLineAtANewLength) {
   constexpr int home = 0;
   struct Sweep {
