@@ -17,7 +17,7 @@ Run::Run(platform::Graphics& graphics, std::optional<int> level)
 
 void Run::wait_for(std::string_view image) {
   const double deadline = simulation_.now() + 600;
-  while (!find_shown(image)) {
+  while (!simulation_.shows(image)) {
     if (simulation_.now() > deadline) throw std::runtime_error("never saw " + std::string(image));
     wait(0.1);
   }
@@ -25,20 +25,8 @@ void Run::wait_for(std::string_view image) {
 
 void Run::tap(std::string_view image) {
   wait_for(image);
-  const engine::Touch touch{0, *find_shown(image)};
-  engine().scenes().touch(engine::TouchPhase::began, touch);
-  engine().scenes().touch(engine::TouchPhase::ended, touch);
+  simulation_.tap(image, 0);
   step();
-}
-
-std::optional<platform::Vec2> Run::find_shown(std::string_view image) {
-  const auto view = platform::Rect::of(engine().scenes().view_size());
-  for (const hosts::NodeState& node : simulation_.nodes()) {
-    if (node.image == image && node.scale.x > 0 && view.contains(node.position)) {
-      return node.position;
-    }
-  }
-  return {};
 }
 
 }  // namespace bench

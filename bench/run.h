@@ -26,8 +26,6 @@ class Run {
   void tap(std::string_view image);
 
  private:
-  std::optional<platform::Vec2> find_shown(std::string_view image);
-
   platform::MemoryStore store_;
   hosts::Simulation simulation_;
 };

@@ -1,7 +1,6 @@
 #include "support/game.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "hosts/sdl/sdl_support.h"
 
@@ -46,30 +45,6 @@ void Game::drag(Vec2 point, int finger) {
 
 void Game::lift(int finger) {
   engine().scenes().touch(TouchPhase::ended, {finger, fingers_[finger]});
-}
-
-void Game::tap(const std::string& image, int finger) {
-  press(node(image).position, finger);
-  lift(finger);
-}
-
-std::vector<NodeState> Game::all(const std::string& image) {
-  std::vector<NodeState> found = nodes();
-  std::erase_if(found, [&](const NodeState& node) { return !node.image.starts_with(image); });
-  return found;
-}
-
-NodeState Game::node(const std::string& image) {
-  const std::vector<NodeState> found = all(image);
-  if (found.empty()) throw std::runtime_error("no node shows " + image);
-  return found.back();
-}
-
-bool Game::shows(const std::string& image) {
-  const auto view = platform::Rect::of(engine().scenes().view_size());
-  return std::ranges::any_of(all(image), [&](const NodeState& node) {
-    return node.visible && node.opacity > 0 && node.scale.x > 0 && view.contains(node.position);
-  });
 }
 
 // His image changes, but he is always drawn right after the jail gate.

@@ -54,15 +54,15 @@ class Game {
   void lift(int finger = 0);
   void hold_officer(int k, int finger = 0) { press(officer(k).position, finger); }
   // Presses and lifts on the topmost node with that image.
-  void tap(const std::string& image, int finger = 9);
+  void tap(const std::string& image, int finger = 9) { simulation_.tap(image, finger); }
 
   std::vector<NodeState> nodes() { return simulation_.nodes(); }
   // Of the nodes whose image starts so, in draw order.
-  std::vector<NodeState> all(const std::string& image);
+  std::vector<NodeState> all(const std::string& image) { return simulation_.nodes(image); }
   // The topmost of those; throws if there is none.
-  NodeState node(const std::string& image);
+  NodeState node(const std::string& image) { return simulation_.node(image); }
   // Whether a player can see one of those.
-  bool shows(const std::string& image);
+  bool shows(const std::string& image) { return simulation_.shows(image); }
 
   NodeState officer(int k) { return all("Police").at(k - 1); }
   int officer_count() { return static_cast<int>(all("Police").size()); }

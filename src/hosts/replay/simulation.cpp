@@ -1,6 +1,8 @@
 #include "hosts/replay/simulation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "app/entry.h"
 #include "app/globals.h"
@@ -62,6 +64,31 @@ std::vector<NodeState> Simulation::nodes() {
                       .percentage = gauge ? gauge->percentage() : 0});
   });
   return states;
+}
+
+std::vector<NodeState> Simulation::nodes(std::string_view image) {
+  std::vector<NodeState> found = nodes();
+  std::erase_if(found, [&](const NodeState& node) { return !node.image.starts_with(image); });
+  return found;
+}
+
+NodeState Simulation::node(std::string_view image) {
+  const std::vector<NodeState> found = nodes(image);
+  if (found.empty()) throw std::runtime_error("no node shows " + std::string(image));
+  return found.back();
+}
+
+bool Simulation::shows(std::string_view image) {
+  const auto view = platform::Rect::of(engine_.scenes().view_size());
+  return std::ranges::any_of(nodes(image), [&](const NodeState& node) {
+    return node.visible && node.opacity > 0 && node.scale.x > 0 && view.contains(node.position);
+  });
+}
+
+void Simulation::tap(std::string_view image, int finger) {
+  const engine::Touch touch{finger, node(image).position};
+  engine_.scenes().touch(engine::TouchPhase::began, touch);
+  engine_.scenes().touch(engine::TouchPhase::ended, touch);
 }
 
 }  // namespace hosts

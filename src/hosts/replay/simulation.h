@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine.h"
@@ -42,6 +43,14 @@ class Simulation {
 
   // Of the running scene, in draw order.
   std::vector<NodeState> nodes();
+  // Of those whose image starts so.
+  std::vector<NodeState> nodes(std::string_view image);
+  // The topmost of those; throws if there is none.
+  NodeState node(std::string_view image);
+  // Whether a player can see one of those.
+  bool shows(std::string_view image);
+  // Presses and lifts on the topmost node with that image.
+  void tap(std::string_view image, int finger);
   engine::Engine& engine() { return engine_; }
 
  private:
