@@ -28,4 +28,13 @@ void set_music_volume(float volume) {
   engine::services().audio.set_music_volume(volume);
 }
 
+void flip_switch() {
+  MUSIC = MUSIC == 1 ? 0 : 1;
+  set_music_volume(static_cast<float>(MUSIC));
+}
+
+const char* switch_image(const char* sound_on, const char* sound_off) {
+  return MUSIC == 0 ? sound_off : sound_on;
+}
+
 }  // namespace keysneak::sounds

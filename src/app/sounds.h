@@ -20,4 +20,10 @@ void play_alone(const char* effect);
 void stop_effects();
 void set_music_volume(float volume);
 
+// The sound switch, MUSIC, of the home screen and the pause overlay. With the sound off the music
+// plays on, silently.
+void flip_switch();
+// What a toggle shows for the switch as it stands.
+const char* switch_image(const char* sound_on, const char* sound_off);
+
 }  // namespace keysneak::sounds

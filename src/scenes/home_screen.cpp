@@ -9,7 +9,7 @@ namespace keysneak {
 namespace {
 
 const char* sound_toggle_image() {
-  return MUSIC == 0 ? "Home_mute.png" : "Home_sound.png";
+  return sounds::switch_image("Home_sound.png", "Home_mute.png");
 }
 
 }  // namespace
@@ -51,12 +51,10 @@ void Home_Screen::play() {
   engine::scenes().replace_scene(Level_Screen::scene(), engine::Transition::fade);
 }
 
-// With the sound off the music plays on, silently.
 void Home_Screen::toggle_sound() {
   sounds::play(sounds::click);
-  MUSIC = MUSIC == 1 ? 0 : 1;
+  sounds::flip_switch();
   sound_toggle->set_image(sound_toggle_image());
-  sounds::set_music_volume(static_cast<float>(MUSIC));
   sounds::stop_effects();
 }
 

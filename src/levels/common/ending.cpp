@@ -6,7 +6,6 @@
 #include "app/sounds.h"
 #include "levels/common/late_images.h"
 #include "levels/common/level_scene.h"
-#include "levels/common/overlay.h"
 
 namespace keysneak {
 
@@ -36,27 +35,23 @@ void Ending::level_Completed() {
 void Ending::level_Completed_action(float) {
   level.walks.freeze();
 
-  std::tie(complete_black_layer_item, complete_black_layer_menu) =
-      add_blocker(level, late_images::black_layer);
-  std::tie(complete_pause_back_item, complete_pause_back_menu) =
-      add_blocker(level, late_images::panel);
-  complete_title = level.add_sprite(late_images::complete_title, overlay_title_point);
+  complete.add_backdrop(level, late_images::complete_title);
   add_stars();
-  std::tie(complete_refresh_item, complete_refresh_menu) = add_refresh_button(level, {660, 259});
-  std::tie(complete_home_item, complete_home_menu) = add_home_button(level, {379, 259});
+  complete.add_refresh_and_home(level, {660, 259}, {379, 259});
   if (level.definition.last_level) return;
-  std::tie(complete_next_item, complete_next_menu) =
+  std::tie(complete.next_item, complete.next_menu) =
       add_button(level, late_images::next, {524, 259}, [this] { level.Level_Next_Method(); });
 }
 
 void Ending::add_stars() {
   constexpr std::array<Vec2, 3> points{{{387, 460}, {494, 460}, {612, 460}}};
   for (std::size_t i = 0; i < points.size(); ++i) {
-    star_slots[i] = level.add_sprite(late_images::star_slot, points[i]);
+    complete.star_slots[i] = level.add_sprite(late_images::star_slot, points[i]);
   }
   for (std::size_t i = 0; i < points.size(); ++i) {
-    stars[i] = level.add_sprite(late_images::star, points[i]);
-    if (std::cmp_greater_equal(i, level.countdown.stars_earned())) stars[i]->scale = {0, 0};
+    complete.stars[i] = level.add_sprite(late_images::star, points[i]);
+    if (std::cmp_greater_equal(i, level.countdown.stars_earned()))
+      complete.stars[i]->scale = {0, 0};
   }
 }
 
@@ -72,13 +67,8 @@ void Ending::level_Game_Over_action(float) {
   level.thefts.break_off(all_stages, level.definition.thefts.game_over_clears);
   level.power->level_lost();
 
-  std::tie(game_over_black_layer_item, game_over_black_layer_menu) =
-      add_blocker(level, late_images::black_layer);
-  std::tie(game_over_pause_back_item, game_over_pause_back_menu) =
-      add_blocker(level, late_images::panel);
-  game_over_title = level.add_sprite(late_images::game_over_title, overlay_title_point);
-  std::tie(game_over_refresh_item, game_over_refresh_menu) = add_refresh_button(level, {633, 330});
-  std::tie(game_over_home_item, game_over_home_menu) = add_home_button(level, {402, 330});
+  game_over.add_backdrop(level, late_images::game_over_title);
+  game_over.add_refresh_and_home(level, {633, 330}, {402, 330});
 }
 
 // Everything that could bring about another end.

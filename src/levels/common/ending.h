@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/menu.h"
+#include "levels/common/overlay.h"
 
 namespace keysneak {
 
@@ -25,29 +25,13 @@ class Ending {
 
   LevelScene& level;
 
-  engine::ImageMenuItem* complete_black_layer_item = nullptr;
-  engine::Menu* complete_black_layer_menu = nullptr;
-  engine::ImageMenuItem* complete_pause_back_item = nullptr;
-  engine::Menu* complete_pause_back_menu = nullptr;
-  engine::ImageMenuItem* complete_next_item = nullptr;
-  engine::Menu* complete_next_menu = nullptr;
-  engine::ImageMenuItem* complete_home_item = nullptr;
-  engine::Menu* complete_home_menu = nullptr;
-  engine::ImageMenuItem* complete_refresh_item = nullptr;
-  engine::Menu* complete_refresh_menu = nullptr;
-  engine::Sprite* complete_title = nullptr;
-  std::array<engine::Sprite*, 3> star_slots{};
-  std::array<engine::Sprite*, 3> stars{};
-
-  engine::ImageMenuItem* game_over_black_layer_item = nullptr;
-  engine::Menu* game_over_black_layer_menu = nullptr;
-  engine::ImageMenuItem* game_over_pause_back_item = nullptr;
-  engine::Menu* game_over_pause_back_menu = nullptr;
-  engine::ImageMenuItem* game_over_home_item = nullptr;
-  engine::Menu* game_over_home_menu = nullptr;
-  engine::ImageMenuItem* game_over_refresh_item = nullptr;
-  engine::Menu* game_over_refresh_menu = nullptr;
-  engine::Sprite* game_over_title = nullptr;
+  struct CompleteOverlay : Overlay {
+    engine::ImageMenuItem* next_item = nullptr;
+    engine::Menu* next_menu = nullptr;
+    std::array<engine::Sprite*, 3> star_slots{};
+    std::array<engine::Sprite*, 3> stars{};
+  } complete;
+  Overlay game_over;
 };
 
 }  // namespace keysneak

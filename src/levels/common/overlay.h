@@ -4,8 +4,8 @@
 
 #include "engine/menu.h"
 
-// What the pause, complete and game-over overlays are built from. Each function adds its node over
-// all that the level has.
+// What the pause, complete and game-over overlays are built from. Each node is added over all that
+// the level has.
 namespace keysneak {
 
 class LevelScene;
@@ -16,10 +16,23 @@ inline constexpr engine::Vec2 overlay_title_point{529, 546};
 
 Button add_button(LevelScene& level, const char* image, engine::Vec2 design_point,
                   std::function<void()> on_press);
-// Fills the screen and takes every touch that no button over it takes.
-Button add_blocker(LevelScene& level, const char* image);
 
-Button add_refresh_button(LevelScene& level, engine::Vec2 design_point);
-Button add_home_button(LevelScene& level, engine::Vec2 design_point);
+// The nodes that every overlay has, of its latest showing: each showing builds its own.
+struct Overlay {
+  // A black layer and a panel, which take every touch that no button over them takes, and the
+  // title.
+  void add_backdrop(LevelScene& level, const char* title_image);
+  void add_refresh_and_home(LevelScene& level, engine::Vec2 refresh_point, engine::Vec2 home_point);
+
+  engine::ImageMenuItem* black_layer_item = nullptr;
+  engine::Menu* black_layer_menu = nullptr;
+  engine::ImageMenuItem* pause_back_item = nullptr;
+  engine::Menu* pause_back_menu = nullptr;
+  engine::Sprite* title = nullptr;
+  engine::ImageMenuItem* home_item = nullptr;
+  engine::Menu* home_menu = nullptr;
+  engine::ImageMenuItem* refresh_item = nullptr;
+  engine::Menu* refresh_menu = nullptr;
+};
 
 }  // namespace keysneak

@@ -6,13 +6,12 @@
 #include "app/sounds.h"
 #include "levels/common/late_images.h"
 #include "levels/common/level_scene.h"
-#include "levels/common/overlay.h"
 
 namespace keysneak {
 namespace {
 
 const char* sound_toggle_image() {
-  return MUSIC == 0 ? late_images::sound_off : late_images::sound_on;
+  return sounds::switch_image(late_images::sound_on, late_images::sound_off);
 }
 
 }  // namespace
@@ -40,23 +39,19 @@ void Pause::level_Resume_Method() {
 
 void Pause::Level_Sound_Method() {
   if (level.definition.flow.sound_toggle_clicks) sounds::play_alone(sounds::click);
-  MUSIC = MUSIC == 1 ? 0 : 1;
-  if (MUSIC == 0) sounds::stop_effects();
-  sounds::set_music_volume(static_cast<float>(MUSIC));
-  pause_sound_item->set_images(sound_toggle_image(), sound_toggle_image());
+  // Turning the sound off ends every effect at once.
+  if (MUSIC == 1) sounds::stop_effects();
+  sounds::flip_switch();
+  pause.sound_item->set_images(sound_toggle_image(), sound_toggle_image());
   level_Resume_Method();
 }
 
 void Pause::open_overlay() {
-  std::tie(pause_black_layer_item, pause_black_layer_menu) =
-      add_blocker(level, late_images::black_layer);
-  std::tie(pause_pause_back_item, pause_pause_back_menu) = add_blocker(level, late_images::panel);
-  pause_title = level.add_sprite(late_images::pause_title, overlay_title_point);
-  std::tie(pause_refresh_item, pause_refresh_menu) = add_refresh_button(level, {574, 354});
-  std::tie(pause_home_item, pause_home_menu) = add_home_button(level, {361, 349});
-  std::tie(pause_resume_item, pause_resume_menu) =
+  pause.add_backdrop(level, late_images::pause_title);
+  pause.add_refresh_and_home(level, {574, 354}, {361, 349});
+  std::tie(pause.resume_item, pause.resume_menu) =
       add_button(level, late_images::resume, {469, 349}, [this] { level_Resume_Method(); });
-  std::tie(pause_sound_item, pause_sound_menu) =
+  std::tie(pause.sound_item, pause.sound_menu) =
       add_button(level, sound_toggle_image(), {677, 349}, [this] { Level_Sound_Method(); });
 }
 
@@ -64,13 +59,13 @@ void Pause::close_overlay() {
   const auto drop = [this](engine::Node* node, Vec2 design_point) {
     node->position = level.to_pixels(design_point) + parked_far_below;
   };
-  drop(pause_black_layer_menu, screen_centre);
-  drop(pause_pause_back_menu, screen_centre);
-  drop(pause_title, overlay_title_point);
-  drop(pause_refresh_menu, {529, 354});
-  drop(pause_home_menu, {529, 267});
-  drop(pause_resume_menu, {529, 448});
-  drop(pause_sound_menu, {529, 448});
+  drop(pause.black_layer_menu, screen_centre);
+  drop(pause.pause_back_menu, screen_centre);
+  drop(pause.title, overlay_title_point);
+  drop(pause.refresh_menu, {529, 354});
+  drop(pause.home_menu, {529, 267});
+  drop(pause.resume_menu, {529, 448});
+  drop(pause.sound_menu, {529, 448});
 }
 
 }  // namespace keysneak

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/menu.h"
+#include "levels/common/overlay.h"
 
 namespace keysneak {
 
@@ -22,20 +22,12 @@ class Pause {
 
   LevelScene& level;
 
-  // Of the latest pause; each one builds its own.
-  engine::ImageMenuItem* pause_black_layer_item = nullptr;
-  engine::Menu* pause_black_layer_menu = nullptr;
-  engine::ImageMenuItem* pause_pause_back_item = nullptr;
-  engine::Menu* pause_pause_back_menu = nullptr;
-  engine::ImageMenuItem* pause_resume_item = nullptr;
-  engine::Menu* pause_resume_menu = nullptr;
-  engine::ImageMenuItem* pause_home_item = nullptr;
-  engine::Menu* pause_home_menu = nullptr;
-  engine::ImageMenuItem* pause_refresh_item = nullptr;
-  engine::Menu* pause_refresh_menu = nullptr;
-  engine::ImageMenuItem* pause_sound_item = nullptr;
-  engine::Menu* pause_sound_menu = nullptr;
-  engine::Sprite* pause_title = nullptr;
+  struct PauseOverlay : Overlay {
+    engine::ImageMenuItem* resume_item = nullptr;
+    engine::Menu* resume_menu = nullptr;
+    engine::ImageMenuItem* sound_item = nullptr;
+    engine::Menu* sound_menu = nullptr;
+  } pause;
 };
 
 }  // namespace keysneak
