@@ -11,7 +11,8 @@ void RunningAction::advance(Duration elapsed) {
 ActionId ActionList::run(ActionPtr action) {
   const ActionId id{++started_};
   action->start(node_);
-  running_.push_back(std::make_unique<RunningAction>(id, std::move(action), Action::Run{node_}));
+  running_.push_back(
+      std::make_unique<RunningAction>(RunningAction{id, std::move(action), {node_}}));
   return id;
 }
 

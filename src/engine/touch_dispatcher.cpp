@@ -1,7 +1,5 @@
 #include "engine/touch_dispatcher.h"
 
-#include <ranges>
-
 namespace engine {
 
 void TouchDispatcher::dispatch(Scene& scene, TouchPhase phase, const Touch& touch) {
@@ -27,7 +25,9 @@ void TouchDispatcher::begin(Scene& scene, const Touch& touch) {
 
   std::vector<Layer*>& takers = takers_[touch.finger];
   takers.clear();
-  for (Layer* layer : listeners | std::views::reverse) {
+  // The topmost first.
+  for (auto listener = listeners.rbegin(); listener != listeners.rend(); ++listener) {
+    Layer* layer = *listener;
     if (!layer->touch_began(touch)) continue;
     takers.push_back(layer);
     if (layer->touches == Layer::Touches::swallowed) break;
