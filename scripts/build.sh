@@ -3,11 +3,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-packages.sh g++ cmake ninja-build pkg-config fonts-liberation libgl1-mesa-dri \
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev
-
 preset=$1
 shift
+
+packages=(g++ cmake ninja-build pkg-config fonts-liberation libgl1-mesa-dri
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  libgtest-dev libgmock-dev libbenchmark-dev)
+[[ $preset != clang ]] || packages+=(clang)
+scripts/install-packages.sh "${packages[@]}"
+
 cmake --preset "$preset" --log-level=WARNING >/dev/null
 cmake --build --preset "$preset" --target "${@:-all}"
