@@ -16,6 +16,6 @@ void advance_playing(benchmark::State& state);
 void advance_paused(benchmark::State& state, double seconds_paused);
 
 // Times a program beside this one up to its first frame, and takes its figures as counters.
-void launch(benchmark::State& state, const char* command);
+void launch(benchmark::State& state, const char* command, bool cold_shaders);
 
 }  // namespace bench

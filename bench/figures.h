@@ -12,6 +12,10 @@ inline void report_first_frame() {
   std::cout << "shown" << std::endl;
 }
 
+inline void report_figure(const char* name, double value) {
+  std::cout << name << ' ' << value << std::endl;
+}
+
 // Not from getrusage, whose peak starts at that of the parent process.
 inline void report_peak_memory(const char* name) {
   std::ifstream status("/proc/self/status");
@@ -19,7 +23,7 @@ inline void report_peak_memory(const char* name) {
   }
   double kibibytes = 0;
   status >> kibibytes;
-  std::cout << name << ' ' << kibibytes / 1024 << std::endl;
+  report_figure(name, kibibytes / 1024);
 }
 
 }  // namespace bench

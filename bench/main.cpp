@@ -29,11 +29,14 @@ void register_benchmarks(SDL_Renderer* renderer) {
                       RegisterBenchmark("logic/paused_10_min", advance_paused, 600)}) {
     repeat(logic, 15, 1800)->Unit(benchmark::kMicrosecond);
   }
-  for (auto* start : {RegisterBenchmark("launch/game", launch, "keysneak-bench-tour"),
-                      RegisterBenchmark("launch/bare", launch, "keysneak-bench-bare")}) {
+  // Cold, the graphics driver compiles its shaders afresh, as on a first start.
+  for (auto* start : {RegisterBenchmark("launch/game", launch, "keysneak-bench-tour", false),
+                      RegisterBenchmark("launch/bare", launch, "keysneak-bench-bare", false),
+                      RegisterBenchmark("launch/game_cold", launch, "keysneak-bench-tour", true),
+                      RegisterBenchmark("launch/bare_cold", launch, "keysneak-bench-bare", true)}) {
     repeat(start, 7, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
   }
-  repeat(RegisterBenchmark("tour", launch, "keysneak-bench-tour all"), 1, 1)
+  repeat(RegisterBenchmark("tour", launch, "keysneak-bench-tour all", false), 1, 1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
 }
@@ -69,9 +72,15 @@ constexpr Target targets[] = {
     {"draw/game cpu", "draw/plain cpu", 0.8},
     {"logic/playing cpu", "draw/game cpu", 0.001},
     {"logic/paused_10_min cpu", "logic/paused cpu", 1.1},
-    {"launch/game time", "launch/bare time", 2},
-    {"tour peak_MiB", "launch/bare peak_MiB", 2.2},
+    {"launch/game time", "launch/bare time", 1.5},
+    {"launch/game_cold time", "launch/bare_cold time", 1.5},
+    {"tour peak_MiB", "launch/bare peak_MiB", 1.9},
     {"tour restarted_MiB", "tour peak_MiB", 1.01},
+    // The longest frame of an entry into a level, against the median frame of its fade.
+    {"tour map_first_longest_ms", "tour map_first_median_ms", 3},
+    {"tour map_again_longest_ms", "tour map_again_median_ms", 3},
+    {"tour loading_first_longest_ms", "tour loading_first_median_ms", 3},
+    {"tour loading_again_longest_ms", "tour loading_again_median_ms", 3},
 };
 
 bool judge(const std::string& what, double value, double highest) {

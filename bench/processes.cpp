@@ -7,10 +7,11 @@
 
 namespace bench {
 
-void launch(benchmark::State& state, const char* command) {
+void launch(benchmark::State& state, const char* command, bool cold_shaders) {
   using Clock = std::chrono::steady_clock;
   const hosts::Owned<char, SDL_free> folder(SDL_GetBasePath());
-  const std::string line = "exec '" + std::string(folder.get()) + "'" + command;
+  const std::string line = std::string(cold_shaders ? "MESA_SHADER_CACHE_DISABLE=true " : "") +
+                           "exec '" + folder.get() + "'" + command;
 
   for ([[maybe_unused]] auto iteration : state) {
     const Clock::time_point start = Clock::now();

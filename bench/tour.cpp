@@ -1,63 +1,165 @@
-// Shows the game's first frame. With any argument, goes on through all the scenes, and then
-// restarts the last level again and again.
+// Shows the game's first frame. With any argument, goes on to win every level, enters the first
+// two again, and then restarts the second again and again. It times each entry into a level in
+// frames paced as the game's.
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "figures.h"
 #include "hosts/sdl/sdl_graphics.h"
 #include "levels/level_list.h"
 #include "run.h"
-#include "scenes/loading_screen.h"
+#include "support/player.h"
 
 namespace bench {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// The frames of one entry, in milliseconds of work: the one that began it and those after.
+struct Entry {
+  std::vector<double> fade;  // those that draw it dimmed
+  double longest = 0;
+
+  double median() const {
+    std::vector<double> sorted = fade;
+    std::ranges::sort(sorted);
+    return sorted.at(sorted.size() / 2);
+  }
+  double ratio() const { return longest / median(); }
+};
+
+// The entry of a kind whose longest frame stands out the most from its fade.
+class Worst {
+ public:
+  explicit Worst(std::string name) : name_(std::move(name)) {}
+
+  void add(const Entry& entry) {
+    if (!worst_ || entry.ratio() > worst_->ratio()) worst_ = entry;
+  }
+  void report() const {
+    report_figure((name_ + "_longest_ms").c_str(), worst_->longest);
+    report_figure((name_ + "_median_ms").c_str(), worst_->median());
+  }
+
+ private:
+  std::string name_;
+  std::optional<Entry> worst_;
+};
+
 class Tour {
  public:
   void show() {
-    run_.engine().draw();
+    game_.engine().draw();
     SDL_RenderPresent(window_.renderer());
   }
 
-  void visit_menus() {
+  void win_the_campaign() {
     show_when("Home_play.png");
-    run_.tap("Home_play.png");
+    game_.tap("Home_play.png");
+    show_when("Map_1.png");
+    map_first_.add(enter([this] { game_.tap("Map_1.png"); }));
+    for (int level = 1; level < keysneak::level_count(); ++level) {
+      win();
+      loading_first_.add(next_level());
+    }
+    win();
+    tap_when("Home.png");
     show_when("Map_1.png");
   }
 
-  // Losing takes no skill, and a level loads both endings' images as it starts.
-  void visit_level(int number) {
-    fade_to(keysneak::LoadingScreen::createScene());
-    fade_to(keysneak::level_scene(number));
-    show_when("Level_light1.png");
-    run_.tap("Level_pause.png");
-    show();
-    run_.tap("resume.png");
-    show_when("Game-Over.png");
+  void enter_again() {
+    map_again_.add(enter([this] { game_.tap("Map_1.png"); }));
+    win();
+    loading_again_.add(next_level());
+  }
+
+  void report_entries() const {
+    for (const Worst* kind : {&map_first_, &map_again_, &loading_first_, &loading_again_}) {
+      kind->report();
+    }
   }
 
   void restart_level() {
-    run_.tap("refresh.png");
-    run_.wait(2);
-    run_.tap("Level_pause.png");
+    game_.wait(2);
+    game_.tap("Level_pause.png");
+    tap_when("refresh.png");
+    game_.wait(0.1);
     show();
   }
 
  private:
-  void show_when(std::string_view image) {
-    run_.wait_for(image);
-    run_.wait(1.1);  // outlasts a fade
+  void win() {
+    if (!tests::win_level(game_)) throw std::runtime_error("lost a level");
     show();
   }
 
-  void fade_to(engine::Scene* scene) {
-    run_.engine().scenes().replace_scene(scene, engine::Transition::fade);
-    run_.wait(0.7);
+  Entry next_level() {
+    tap_when("Layer-27_0004_next.png");
+    // The loading screen moves on when its bar is full.
+    game_.wait(1.1);
+    while (game_.node("Loadindbar_2.png").percentage < 95) game_.wait(0.1);
+    return enter({});
+  }
+
+  // Plays paced frames until the scene changes, `start` in the first, and then to the fade's end.
+  Entry enter(std::function<void()> start) {
+    constexpr auto period = std::chrono::microseconds(16'667);
+    const engine::Scene* before = game_.engine().scenes().running_scene();
+    Entry entry;
+    bool changed = false;
+    for (int after_fade = 0; after_fade < 10;) {
+      const Clock::time_point begin = Clock::now();
+      if (start) std::exchange(start, {})();
+      game_.wait(1.0 / 60);
+      show();
+      const double milliseconds =
+          std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+      std::this_thread::sleep_until(begin + period);
+
+      changed = changed || game_.engine().scenes().running_scene() != before;
+      if (!changed) continue;
+      entry.longest = std::max(entry.longest, milliseconds);
+      if (game_.engine().scenes().frame().darkness > 0) {
+        entry.fade.push_back(milliseconds);
+      } else {
+        ++after_fade;
+      }
+    }
+    return entry;
+  }
+
+  void show_when(const std::string& image) {
+    wait_for(image);
+    game_.wait(1.1);  // outlasts a fade
     show();
-    run_.wait(0.5);
+  }
+
+  void tap_when(const std::string& image) {
+    wait_for(image);
+    game_.tap(image);
+  }
+
+  void wait_for(const std::string& image) {
+    for (const double deadline = game_.now() + 600; !game_.shows(image); game_.wait(0.1)) {
+      if (game_.now() > deadline) throw std::runtime_error("never saw " + image);
+    }
   }
 
   hosts::Window window_ = open_window();
   hosts::SdlGraphics graphics_{window_.renderer(), hosts::resource_folder()};
-  Run run_{graphics_};
+  tests::Game game_{{.graphics = &graphics_}};
+  Worst map_first_{"map_first"};
+  Worst map_again_{"map_again"};
+  Worst loading_first_{"loading_first"};
+  Worst loading_again_{"loading_again"};
 };
 
 }  // namespace
@@ -69,9 +171,10 @@ int main(int argc, char**) {
   bench::report_first_frame();
   if (argc == 1) return 0;
 
-  tour.visit_menus();
-  for (int level = 1; level <= keysneak::level_count(); ++level) tour.visit_level(level);
+  tour.win_the_campaign();
+  tour.enter_again();
   bench::report_peak_memory("peak_MiB");
+  tour.report_entries();
   for (int i = 0; i < 200; ++i) tour.restart_level();
   bench::report_peak_memory("restarted_MiB");
 }

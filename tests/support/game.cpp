@@ -22,7 +22,8 @@ std::unique_ptr<platform::Image> WatchedGraphics::load_image(const std::string& 
 Game::Game(const Options& options)
     : graphics_(options.harmless_sweeps),
       simulation_({options.level, options.random, options.view_size, options.frames_per_second},
-                  graphics_, options.store ? *options.store : own_store_,
+                  options.graphics ? *options.graphics : graphics_,
+                  options.store ? *options.store : own_store_,
                   [this](double seconds, const hosts::Record& record) {
                     std::string text;
                     for (const std::string& field : record) text += field + ' ';

@@ -22,8 +22,9 @@ struct Options {
   std::vector<std::uint32_t> random{0};
   platform::Size view_size{1024, 768};
   int frames_per_second = 60;
-  platform::Store* store = nullptr;  // by default an empty one
-  bool harmless_sweeps = false;      // the detection line has no size, so it never catches
+  platform::Store* store = nullptr;        // by default an empty one
+  bool harmless_sweeps = false;            // the detection line has no size, so it never catches
+  platform::Graphics* graphics = nullptr;  // by default one that only reads the images' sizes
 };
 
 // The real images' sizes, and a list of those that the game asked for.
