@@ -77,7 +77,9 @@ drag_is_heard() {
 
 test_bad_starts() {
   expect_refusal 2 --fly "$keysneak" --fly
-  expect_refusal 1 'no display' env -u DISPLAY "$keysneak"
+  expect_refusal 1 'no display to open' env -u DISPLAY "$keysneak"
+  expect_refusal 1 'no display answers at :999' env DISPLAY=:999 "$keysneak"
+  ! logged 'sound' || fail "the sound was sought before the window"
   for file in Home_bg.png fonts/arial.ttf; do
     local path
     path=$(find "$scratch/prefix" -path "*/keysneak/$file")

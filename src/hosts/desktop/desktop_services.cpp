@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 namespace hosts {
 namespace {
@@ -32,6 +33,42 @@ void ConsoleLog::warn(std::string_view text) {
 
 std::uint32_t SystemRandom::next() {
   return arc4random();
+}
+
+void LateAudio::open(std::unique_ptr<platform::Audio> audio) {
+  audio_ = std::move(audio);
+  for (const std::string& file : preloaded_) audio_->preload_effect(file);
+  if (effects_volume_) audio_->set_effects_volume(*effects_volume_);
+  if (music_volume_) audio_->set_music_volume(*music_volume_);
+  if (music_) audio_->play_music(*music_);
+}
+
+void LateAudio::play_music(const std::string& file) {
+  if (audio_) return audio_->play_music(file);
+  music_ = file;
+}
+
+void LateAudio::set_music_volume(float volume) {
+  if (audio_) return audio_->set_music_volume(volume);
+  music_volume_ = volume;
+}
+
+void LateAudio::preload_effect(const std::string& file) {
+  if (audio_) return audio_->preload_effect(file);
+  preloaded_.push_back(file);
+}
+
+void LateAudio::play_effect(const std::string& file, platform::Playback playback) {
+  if (audio_) audio_->play_effect(file, playback);
+}
+
+void LateAudio::set_effects_volume(float volume) {
+  if (audio_) return audio_->set_effects_volume(volume);
+  effects_volume_ = volume;
+}
+
+void LateAudio::stop_all_effects() {
+  if (audio_) audio_->stop_all_effects();
 }
 
 std::filesystem::path progress_file() {

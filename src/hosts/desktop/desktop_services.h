@@ -1,6 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/services.h"
 
@@ -34,6 +38,27 @@ class LoggedAds final : public platform::Ads {
 class SystemRandom final : public platform::Random {
  public:
   std::uint32_t next() override;
+};
+
+// Holds what the game asks of the sound until the device is open, so that the first frame need not
+// wait for the search for one. An effect played before that is gone by then, and dropped.
+class LateAudio final : public platform::Audio {
+ public:
+  void open(std::unique_ptr<platform::Audio> audio);
+
+  void play_music(const std::string& file) override;
+  void set_music_volume(float volume) override;
+  void preload_effect(const std::string& file) override;
+  void play_effect(const std::string& file, platform::Playback playback) override;
+  void set_effects_volume(float volume) override;
+  void stop_all_effects() override;
+
+ private:
+  std::unique_ptr<platform::Audio> audio_;
+  std::optional<std::string> music_;
+  std::optional<float> music_volume_;
+  std::optional<float> effects_volume_;
+  std::vector<std::string> preloaded_;
 };
 
 std::filesystem::path progress_file();

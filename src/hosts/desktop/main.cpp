@@ -32,11 +32,11 @@ void play(platform::Log& log) {
   std::optional<SdlGraphics> graphics;
 
   const std::filesystem::path resources = resource_folder();
-  const std::unique_ptr<platform::Audio> audio = SdlAudio::open(resources, log);
+  LateAudio audio;
   platform::FileStore store(progress_file(), log);
   LoggedAds ads(log);
   SystemRandom random;
-  engine::Engine engine({*audio, store, ads, log, random});
+  engine::Engine engine({audio, store, ads, log, random});
 
   // Always the same view, whatever the window's size, so that every window plays the same game.
   const engine::View view{.title = keysneak::view_title};
@@ -45,7 +45,12 @@ void play(platform::Log& log) {
   graphics.emplace(window->renderer(), resources);
 
   engine.scenes().install_view(view);
-  if (engine.run(*graphics)) FrameLoop(engine, *window).run();
+  if (!engine.run(*graphics)) return;
+  // The search for a sound device can take as long as all of the first frame.
+  engine.draw();
+  SDL_RenderPresent(window->renderer());
+  audio.open(SdlAudio::open(resources, log));
+  FrameLoop(engine, *window).run();
 }
 
 }  // namespace

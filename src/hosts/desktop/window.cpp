@@ -3,7 +3,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace hosts {
@@ -41,11 +43,12 @@ Window::Video::Video() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 
   const MutedStderr muted;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_with_sdl_error("no display");
-  if (shows_nothing(SDL_GetCurrentVideoDriver())) {
-    SDL_Quit();
-    throw std::runtime_error("no display to open a window on (is DISPLAY set?)");
-  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && !shows_nothing(SDL_GetCurrentVideoDriver())) return;
+  SDL_Quit();
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display)
+    throw std::runtime_error(std::string("no display answers at ") + display);
+  throw std::runtime_error("no display to open a window on (is DISPLAY set?)");
 }
 
 Window::Video::~Video() {
