@@ -28,6 +28,10 @@ struct OfficerDefinition {
   StageRule red;
   Release release;
 
+  const StageRule& rule(Stage stage) const {
+    return stage == Stage::green ? green : stage == Stage::orange ? orange : red;
+  }
+
   std::optional<Vec2> pickup_point;  // if not over him
   bool ghost_shows_at_once = false;  // rather than when the prisoner arrives
   bool ghost_only_once = false;      // otherwise he has it for good, once it was taken from him

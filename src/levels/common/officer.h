@@ -18,12 +18,8 @@ struct Officer {
   std::vector<std::string> frames;
 
   // How far his chain has come.
-  bool green_done = false;
-  bool orange_done = false;
-  bool red_done = false;
-  int green_count = 0;
-  int orange_count = 0;
-  int red_count = 0;
+  PerStage<bool> done;
+  PerStage<int> count;  // full bars
   bool locked = false;
 };
 

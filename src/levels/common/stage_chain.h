@@ -21,6 +21,17 @@ inline constexpr std::array<Stage, 0> no_stages{};
 inline constexpr std::array green_only{Stage::green};
 inline constexpr std::array all_stages{Stage::green, Stage::orange, Stage::red};
 
+// One of a kind for each stage.
+template <class T>
+struct PerStage {
+  constexpr T& operator[](Stage stage) { return by_stage[static_cast<std::size_t>(stage)]; }
+  constexpr const T& operator[](Stage stage) const {
+    return by_stage[static_cast<std::size_t>(stage)];
+  }
+
+  std::array<T, all_stages.size()> by_stage{};
+};
+
 // What an arrival or a full bar does. Combine with |; the steps are taken in this order.
 enum class Steps : unsigned {
   nothing = 0,
@@ -62,8 +73,8 @@ constexpr ArrivalTest unless_done(Stage stage, Steps then) {
 }
 
 constexpr ArrivalTest unless_done(Stage stage) {
-  constexpr Steps start[] = {Steps::start_green, Steps::start_orange, Steps::red_start};
-  return {stage, start[static_cast<int>(stage)]};
+  constexpr PerStage<Steps> start{{Steps::start_green, Steps::start_orange, Steps::red_start}};
+  return {stage, start[stage]};
 }
 
 constexpr ArrivalTest otherwise(Steps then) {

@@ -27,25 +27,11 @@ bool ends_stage(Ends ends, int full_bars) {
 
 }  // namespace
 
-// Where each stage keeps its things.
-struct Thefts::StageMembers {
-  int Thefts::*value;
-  void (Thefts::*update)(float);
-  StageRule OfficerDefinition::*rule;
-  bool Officer::*done;
-  int Officer::*count;
-};
-
-const Thefts::StageMembers& Thefts::members(Stage stage) {
-  static constexpr StageMembers table[] = {
-      {&Thefts::green_progress, &Thefts::green_progrss_update, &OfficerDefinition::green,
-       &Officer::green_done, &Officer::green_count},
-      {&Thefts::orange_progress, &Thefts::orange_progrss_update, &OfficerDefinition::orange,
-       &Officer::orange_done, &Officer::orange_count},
-      {&Thefts::red_progress, &Thefts::red_progrss_update, &OfficerDefinition::red,
-       &Officer::red_done, &Officer::red_count},
-  };
-  return table[static_cast<int>(stage)];
+// Each stage's own timer.
+engine::Method<Thefts> Thefts::update(Stage stage) {
+  static constexpr PerStage<void (Thefts::*)(float)> updates{
+      {&Thefts::green_progrss_update, &Thefts::orange_progrss_update, &Thefts::red_progrss_update}};
+  return {this, updates[stage]};
 }
 
 // Differs by officer, so each has a timer of his own.
@@ -69,7 +55,7 @@ void Thefts::progressbar_load() {
   if (officer().locked) return take_steps(rules.at_locked_officer);
   level.yard.bar_frame->position = level.to_pixels(officer().definition->bar_point);
   for (const ArrivalTest& test : officer().definition->arrival) {
-    const bool done = test.unless_done && officer().*members(*test.unless_done).done;
+    const bool done = test.unless_done && officer().done[*test.unless_done];
     if (!done) return take_steps(test.then);
   }
 }
@@ -89,10 +75,10 @@ void Thefts::break_off(Stages to_stop, Stages to_clear) {
 // Works on whichever officer is current now, not the one at whom the stage started.
 void Thefts::tick(Stage stage) {
   const OfficerDefinition& definition = *officer().definition;
-  const Ends ends = (definition.*members(stage).rule).ends;
+  const Ends ends = definition.rule(stage).ends;
   if (ends == Ends::never_ticks || (officer().locked && rules.lock_holds_running_stage)) return;
 
-  int& value = this->*members(stage).value;
+  int& value = progress[stage];
   value += definition.tick_step;
   level.yard.bar(stage)->set_percentage(static_cast<float>(value));
   if (ends == Ends::never_fills || !is_full(value)) return;
@@ -102,13 +88,13 @@ void Thefts::tick(Stage stage) {
 }
 
 void Thefts::take_full_bar(Stage stage) {
-  const StageRule& rule = officer().definition->*members(stage).rule;
-  const int full_bars = ++(officer().*members(stage).count);
+  const StageRule& rule = officer().definition->rule(stage);
+  const int full_bars = ++officer().count[stage];
 
   if (stage == Stage::red && rules.red_bar_stops_effects) sounds::stop_effects();
   if (rules.bar_empties == BarEmpties::at_every_full_bar) level.yard.bar(stage)->set_percentage(0);
   if (rule.logs_count) engine::log(".........%d", full_bars);
-  if (rule.done_at_every_bar) officer().*members(stage).done = true;
+  if (rule.done_at_every_bar) officer().done[stage] = true;
   take_steps(rule.every_bar);
   if (ends_stage(rule.ends, full_bars)) end_stage(stage, rule);
 
@@ -127,8 +113,8 @@ void Thefts::take_full_bar(Stage stage) {
 void Thefts::end_stage(Stage stage, const StageRule& rule) {
   stop(stage);
   if (rules.bar_empties == BarEmpties::at_stage_end) level.yard.bar(stage)->set_percentage(0);
-  officer().*members(rule.marks.value_or(stage)).done = true;
-  if (rule.clears) officer().*members(*rule.clears).done = false;
+  officer().done[rule.marks.value_or(stage)] = true;
+  if (rule.clears) officer().done[*rule.clears] = false;
   take_steps(rule.then);
   if (rule.warning_period) level.lighthouse.warn_every(*rule.warning_period);
 }
@@ -156,8 +142,7 @@ void Thefts::take_steps(Steps steps) {
 void Thefts::level_relese_police(int k) {
   Officer& released = level.police.at(k);
   released.locked = false;
-  if (const auto stage = released.definition->release.clears)
-    released.*members(*stage).done = false;
+  if (const auto stage = released.definition->release.clears) released.done[*stage] = false;
 }
 
 void Thefts::fly_key(const StageRule& rule) {
@@ -168,11 +153,11 @@ void Thefts::fly_key(const StageRule& rule) {
 }
 
 void Thefts::start(Stage stage) {
-  level.timers.schedule(Method{this, members(stage).update}, tick_seconds);
+  level.timers.schedule(update(stage), tick_seconds);
 }
 
 void Thefts::stop(Stage stage) {
-  level.timers.unschedule(Method{this, members(stage).update});
+  level.timers.unschedule(update(stage));
 }
 
 void Thefts::stop(Stages stages) {
@@ -180,7 +165,7 @@ void Thefts::stop(Stages stages) {
 }
 
 void Thefts::clear(Stages stages) {
-  for (const Stage stage : stages) this->*members(stage).value = 0;
+  for (const Stage stage : stages) progress[stage] = 0;
 }
 
 void Thefts::park_bar_frame(Vec2 design_point) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/scheduler.h"
 #include "levels/common/officer.h"
 
 namespace keysneak {
@@ -20,13 +21,12 @@ class Thefts {
   void stop(Stages stages);
 
  private:
-  struct StageMembers;
   struct ReleaseCall;
-  static const StageMembers& members(Stage stage);
 
   void green_progrss_update(float) { tick(Stage::green); }
   void orange_progrss_update(float) { tick(Stage::orange); }
   void red_progrss_update(float) { tick(Stage::red); }
+  engine::Method<Thefts> update(Stage stage);
   void level_relese_police(int k);
 
   void tick(Stage stage);
@@ -44,9 +44,7 @@ class Thefts {
   LevelScene& level;
   const TheftRules& rules;
   // In percent.
-  int green_progress = 0;
-  int orange_progress = 0;
-  int red_progress = 0;
+  PerStage<int> progress;
   int fill_progress = 0;  // the key meter
 };
 
