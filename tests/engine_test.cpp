@@ -5,6 +5,7 @@
 #include "engine/actions.h"
 #include "engine/menu.h"
 #include "support/game.h"
+#include "support/listeners.h"
 
 namespace tests {
 namespace {
@@ -15,23 +16,6 @@ using engine::make_node;
 using engine::Transition;
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-// An empty layer that notes its touches.
-struct Probe final : engine::Layer {
-  Probe() { touches = Touches::shared; }
-
-  bool touch_began(const engine::Touch& touch) override {
-    note("began", touch);
-    return true;
-  }
-  void touch_moved(const engine::Touch& touch) override { note("moved", touch); }
-  void touch_ended(const engine::Touch& touch) override { note("ended", touch); }
-  void note(const std::string& phase, const engine::Touch& touch) {
-    seen.push_back(phase + ' ' + std::to_string(touch.finger));
-  }
-
-  std::vector<std::string> seen;
-};
 
 // Something to call, that notes when it ran.
 struct Alarm {
@@ -64,7 +48,7 @@ struct EngineTest : testing::Test {
 
   Game game;
   double frame;
-  Probe* layer = make_node<Probe>();
+  TouchListener* layer = make_node<TouchListener>();
   Alarm first{game}, second{game}, third{game};
 };
 
@@ -111,7 +95,7 @@ TEST_P(EngineTime, ANewPeriodKeepsTheTimeCountedButNothingPilesUp) {
 
 TEST_P(EngineTime, AFadeRunsBothScenesForASecondThroughBlack) {
   auto& scenes = game.engine().scenes();
-  auto* next = make_node<Probe>();
+  auto* next = make_node<TouchListener>();
   const std::weak_ptr<engine::Node> old = layer->weak_from_this();
   layer->timers.schedule(first.timer(), 0.75f);
   next->timers.schedule(second.timer(), 0.75f);
@@ -258,22 +242,22 @@ TEST_F(EngineTest, AMenuSwallowsTouchesOnItsItemAndFiresWhenTheyEndThere) {
 
   game.tap("resume.png");
   EXPECT_EQ(first.times.size(), 1u);
-  EXPECT_THAT(layer->seen, ElementsAre("began 1", "moved 1", "ended 1"));
+  EXPECT_THAT(layer->by_finger, ElementsAre("began 1", "moved 1", "ended 1"));
 }
 
 TEST_F(EngineTest, NoTouchFromBeforeOrDuringAFadeReachesEitherScene) {
-  auto* next = make_node<Probe>();
+  auto* next = make_node<TouchListener>();
   game.press(empty_ground, 0);
   game.engine().scenes().replace_scene(engine::make_scene(next), Transition::fade);
   game.press(empty_ground, 1);
   game.at(0.9).press(empty_ground, 2);
   game.drag(empty_ground, 0);
-  EXPECT_THAT(layer->seen, ElementsAre("began 0"));
+  EXPECT_THAT(layer->by_finger, ElementsAre("began 0"));
 
   game.at(1.1);
   for (const int finger : {0, 1, 2}) game.lift(finger);
   game.press(empty_ground, 3);
-  EXPECT_THAT(next->seen, ElementsAre("began 3"));
+  EXPECT_THAT(next->by_finger, ElementsAre("began 3"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "support/listeners.h"
 #include "support/scratch_folder.h"
 
 namespace tests {
@@ -13,13 +14,6 @@ using platform::FileStore;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
-
-struct WarningLog final : platform::Log {
-  void debug(std::string_view, std::string_view) override {}
-  void warn(std::string_view text) override { warnings.emplace_back(text); }
-
-  std::vector<std::string> warnings;
-};
 
 struct FileStoreTest : testing::Test {
   ScratchFolder folder;

@@ -5,6 +5,7 @@
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_graphics.h"
 #include "support/game.h"
+#include "support/listeners.h"
 #include "support/player.h"
 
 namespace tests {
@@ -42,11 +43,7 @@ TEST(Resources, ImagesThatDecideTheGameHaveTheirSizes) {
 }
 
 TEST(Resources, EverySoundPlaysAndAMissingOneIsReportedOnce) {
-  struct Warnings : platform::Log {
-    void debug(std::string_view, std::string_view) override {}
-    void warn(std::string_view text) override { lines.emplace_back(text); }
-    std::vector<std::string> lines;
-  } log;
+  WarningLog log;
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   const auto audio = hosts::SdlAudio::open(hosts::resource_folder(), log);
 
@@ -56,7 +53,7 @@ TEST(Resources, EverySoundPlaysAndAMissingOneIsReportedOnce) {
   for (const char* effect : {click, stealing, sweep, victory, failure, "none.mp3", "none.mp3"}) {
     audio->play_effect(effect, platform::Playback::loop);
   }
-  EXPECT_THAT(log.lines, testing::ElementsAre(testing::HasSubstr("none.mp3")));
+  EXPECT_THAT(log.warnings, testing::ElementsAre(testing::HasSubstr("none.mp3")));
   EXPECT_EQ(Mix_Playing(-1), 5);
 
   audio->stop_all_effects();

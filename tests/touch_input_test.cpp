@@ -2,13 +2,12 @@
 
 #include <gmock/gmock.h>
 
-#include <cmath>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/game.h"
+#include "support/listeners.h"
 
 namespace tests {
 namespace {
@@ -17,30 +16,9 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
-struct Listener final : engine::Layer {
-  bool touch_began(const engine::Touch& touch) override {
-    note("began", touch);
-    return true;
-  }
-  void touch_moved(const engine::Touch& touch) override { note("moved", touch); }
-  void touch_ended(const engine::Touch& touch) override { note("ended", touch); }
-
-  void note(const std::string& phase, const engine::Touch& touch) {
-    heard.push_back(phase + ' ' + std::to_string(std::lround(touch.location.x)) + ' ' +
-                    std::to_string(std::lround(touch.location.y)));
-    fingers.insert(touch.finger);
-  }
-
-  std::vector<std::string> heard;
-  std::set<std::int64_t> fingers;
-};
-
 class DesktopTouches : public testing::Test {
  protected:
-  DesktopTouches() {
-    listener_->touches = engine::Layer::Touches::shared;
-    game_.engine().scenes().run_first_scene(engine::make_scene(listener_));
-  }
+  DesktopTouches() { game_.engine().scenes().run_first_scene(engine::make_scene(listener_)); }
 
   void button(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 mouse = 0) {
     send({.button = {.type = type, .which = mouse, .button = button, .x = x, .y = y}});
@@ -55,14 +33,14 @@ class DesktopTouches : public testing::Test {
     send({.window = {.type = SDL_WINDOWEVENT, .event = SDL_WINDOWEVENT_FOCUS_LOST}});
   }
 
-  std::vector<std::string> take_heard() { return std::exchange(listener_->heard, {}); }
+  std::vector<std::string> take_heard() { return std::exchange(listener_->by_place, {}); }
   std::size_t fingers_seen() const { return listener_->fingers.size(); }
 
  private:
   void send(const SDL_Event& event) { input_.handle(event, {1280, 720}); }
 
   Game game_;
-  Listener* listener_ = engine::make_layer<Listener>();
+  TouchListener* listener_ = engine::make_layer<TouchListener>();
   hosts::TouchInput input_{game_.engine().scenes()};
 };
 
