@@ -155,7 +155,7 @@ class Tour {
 
   hosts::Window window_ = open_window();
   hosts::SdlGraphics graphics_{window_.renderer(), hosts::resource_folder()};
-  tests::Game game_{{.graphics = &graphics_}};
+  tests::Game game_{{}, {.graphics = &graphics_}};
   Worst map_first_{"map_first"};
   Worst map_again_{"map_again"};
   Worst loading_first_{"loading_first"};

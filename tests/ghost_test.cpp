@@ -32,10 +32,10 @@ std::string trace(int level, int k) {
 }
 
 // A level whose placements draw these officers.
-Options offering(int level, std::initializer_list<int> officers, bool harmless_sweeps = false) {
-  Options options{.level = level, .random = {}, .harmless_sweeps = harmless_sweeps};
-  for (const int k : officers) options.random.push_back(static_cast<std::uint32_t>(k - 1));
-  return options;
+hosts::Setup offering(int level, std::initializer_list<int> officers) {
+  hosts::Setup setup{.level = level, .random = {}};
+  for (const int k : officers) setup.random.push_back(static_cast<std::uint32_t>(k - 1));
+  return setup;
 }
 
 int officers_in(int level) {
@@ -139,7 +139,7 @@ TEST(Ghost, OutlastsALiftedFingerExceptInLevel7) {
 TEST(GhostMarker, FollowsToOfficerSixAndRunsHomeAhead) {
   for (const int level : {5, 6, 7}) {
     SCOPED_TRACE(level);
-    Game game(offering(level, {2}, true));
+    Game game(offering(level, {2}), harmless);
     game.at(placement_period(level) + 0.5).hold_officer(2);
     const Vec2 from = stand_point(game, 2);
     const Vec2 to = stand_point(game, 6);
@@ -191,7 +191,7 @@ TEST(GhostPickup, TurnsIntoTheMarkerAndMostOfficersGiveItAgain) {
       SCOPED_TRACE(trace(level, k));
       const bool at_once = level == 5 && k == 1;
       const bool only_once = level == 5 ? k == 2 : k == 1 || (level == 6 && k == 7);
-      Game game(offering(level, {k}, true));
+      Game game(offering(level, {k}), harmless);
 
       game.at(placement_period(level) + 0.5).hold_officer(k);
       EXPECT_EQ(marker(game).scale.x, at_once ? 1 : 0);
@@ -225,7 +225,7 @@ TEST(GhostPickup, MovesEverySecondAfterAResumeExceptInLevel5) {
   for (const int level : {5, 6, 7}) {
     SCOPED_TRACE(level);
     const bool hurried = level != 5;
-    Game game(offering(level, {2, 3, 4, 5}, true));
+    Game game(offering(level, {2, 3, 4, 5}), harmless);
     const double start = placement_period(level);
     pause_and_resume(game.at(start + 0.2));
     EXPECT_EQ(offered_at(game.at(start + 0.9)), 2);

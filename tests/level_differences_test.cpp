@@ -30,10 +30,6 @@ constexpr char victory[] = "effect Level complete.mp3 once";
 constexpr char pause_button[] = "Level_pause.png";
 constexpr char resume_button[] = "resume.png";
 
-Options harmless(int level) {
-  return {.level = level, .harmless_sweeps = true};
-}
-
 Events events_until(Game& game, double seconds) {
   game.take_events();
   return game.at(seconds).take_events();
@@ -83,14 +79,14 @@ INSTANTIATE_TEST_SUITE_P(OneToFour, EarlyLevel, testing::Range(1, 5),
                          testing::PrintToStringParamName());
 
 TEST_P(EarlyLevel, OnlyInLevel1TheArrivalIsSilent) {
-  Game game(harmless(level()));
+  Game game({.level = level()}, harmless);
   game.at(1.5).hold_officer(2);
   EXPECT_EQ(events_until(game, 3),
             level() == 1 ? Events{stealing_loop} : (Events{stop, stealing_once, stealing_loop}));
 }
 
 TEST_P(EarlyLevel, OnlyInLevel1TheSweepLetsOtherSoundsPlayOn) {
-  Game game(harmless(level()));
+  Game game({.level = level()}, harmless);
   game.at(first_warning());
   EXPECT_EQ(events_until(game, first_warning() + 3),
             level() == 1 ? Events{sweep} : (Events{stop, sweep}));
@@ -98,7 +94,7 @@ TEST_P(EarlyLevel, OnlyInLevel1TheSweepLetsOtherSoundsPlayOn) {
 
 TEST_P(EarlyLevel, OnlyInLevel1ThePauseCutsItsClickAndTheSoundToggleClicks) {
   const bool first = level() == 1;
-  Game game(harmless(level()));
+  Game game({.level = level()}, harmless);
   game.at(2);
   EXPECT_EQ(events_of_tap(game, pause_button),
             first ? (Events{stop, click, stop}) : (Events{stop, click}));
@@ -114,7 +110,7 @@ TEST_P(EarlyLevel, OnlyInLevel1ThePauseCutsItsClickAndTheSoundToggleClicks) {
 
 TEST_P(EarlyLevel, OnlyInLevel1TheSaveComesBeforeTheVictorySound) {
   platform::MemoryStore store = store_after(level() - 1);
-  Game game({.level = level(), .store = &store, .harmless_sweeps = true});
+  Game game({.level = level()}, {.store = &store, .harmless_sweeps = true});
   // This officer has all the keys that the level needs.
   game.at(1.5).hold_officer(level() == 4 ? 6 : 1);
   Events events = events_until(game, 12);
@@ -130,19 +126,19 @@ TEST_P(EarlyLevel, OnlyInLevel1TheSaveComesBeforeTheVictorySound) {
 }
 
 TEST_P(EarlyLevel, WarnsAtItsOwnPeriodFromTheStart) {
-  Game game(harmless(level()));
+  Game game({.level = level()}, harmless);
   EXPECT_THAT(next_two_warnings(game), about({first_warning(), 2 * first_warning()}));
 }
 
 TEST_P(EarlyLevel, WarnsEverySevenSecondsAfterATheftButForLevel1) {
-  Game game(harmless(level()));
+  Game game({.level = level()}, harmless);
   game.at(1.5).hold_officer(2);
   game.at(3).lift();
   EXPECT_THAT(next_two_warnings(game), about(level() == 1 ? Times{10, 20} : Times{7, 14}));
 }
 
 TEST_P(EarlyLevel, WarnsEveryTenSecondsFromTheResume) {
-  Game game(harmless(level()));
+  Game game({.level = level()}, harmless);
   game.at(2).tap(pause_button);
   game.at(13).tap(resume_button);
   EXPECT_THAT(game.times_of(sweep), IsEmpty());
@@ -150,7 +146,7 @@ TEST_P(EarlyLevel, WarnsEveryTenSecondsFromTheResume) {
 }
 
 TEST_P(EarlyLevel, OnlyInLevel3ThePauseStopsTheStageForGood) {
-  Game game(harmless(level()));
+  Game game({.level = level()}, harmless);
   game.at(1.5).hold_officer(2);
   // This finger stays down, since lifting any would end the theft.
   game.at(3.05).press(game.node(pause_button).position, 1);
@@ -161,14 +157,14 @@ TEST_P(EarlyLevel, OnlyInLevel3ThePauseStopsTheStageForGood) {
 }
 
 TEST_P(EarlyLevel, OnlyInLevel2TheOfficersMoveOnAfterTheGameOver) {
-  Game game(harmless(level()));
+  Game game({.level = level()}, harmless);
   EXPECT_TRUE(officers_move(game.at(2)));
   ASSERT_TRUE(game.at(50.5).is_lost());
   EXPECT_EQ(officers_move(game), level() == 2);
 }
 
 TEST_P(EarlyLevel, OnlyInLevel1TheLastBarShowsUntilTheFirstTick) {
-  Game game(harmless(level()));
+  Game game({.level = level()}, harmless);
   game.at(1.5).hold_officer(2);
   game.at(3.75).lift();
   game.at(5).hold_officer(2);
@@ -177,7 +173,7 @@ TEST_P(EarlyLevel, OnlyInLevel1TheLastBarShowsUntilTheFirstTick) {
 }
 
 TEST_P(EarlyLevel, OnlyFromLevel3OnEveryFullBarEmptiesAtOnce) {
-  Game game(harmless(level()));
+  Game game({.level = level()}, harmless);
   // The first bar of this officer does not end his stage.
   game.at(1.5).hold_officer(level() == 2 ? 2 : 1);
   EXPECT_EQ(bar(game.at(4.55), "green"), level() >= 3 ? 0 : 100);
@@ -209,7 +205,7 @@ TEST(LevelDifferences, ARedStartHastensTheWarningUntilTheFingerIsLifted) {
   } cases[] = {{2, 3, 7.7, 6 + 2 * 0.7}, {3, 5, 6.2, 4.5 + 1}, {4, 2, 8.2, 6.5 + 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
-    Game game(harmless(c.level));
+    Game game({.level = c.level}, harmless);
     game.at(1.5).hold_officer(c.officer);
     game.at(c.lift).lift();
     EXPECT_THAT(next_two_warnings(game),
@@ -224,7 +220,7 @@ TEST(LevelDifferences, EveryHastyWarningsMarkBlinksUntilTheNextWarningOrForASeco
   } cases[] = {{2, 3, 6}, {3, 5, 4.5}, {4, 2, 6.5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
-    Game game(harmless(c.level));
+    Game game({.level = c.level}, harmless);
     game.at(1.5).hold_officer(c.officer);
     for (game.at(c.first_hasty_warning + 0.1); game.now() < c.first_hasty_warning + 3;
          game.wait(1.0 / 60)) {
@@ -252,7 +248,7 @@ TEST(LevelDifferences, EachSweepSetsItsAnglesAndSomeLeaveTheLineAtANewLength) {
       {4, {{6, 20, 90, 3}, {home, 0, 80, 3}, {1, -55, 10, 3}}},
   };
   for (const auto& run : runs) {
-    Game game({.level = run.level, .view_size = {512, 1536}, .harmless_sweeps = true});
+    Game game({.level = run.level, .view_size = {512, 1536}}, harmless);
     for (const Sweep& expected : run.sweeps) {
       SCOPED_TRACE(testing::Message() << "level " << run.level << ", place " << expected.place);
       game.at(next_warning(game) + 1.5);
@@ -296,7 +292,7 @@ TEST(LevelDifferences, AFullBarSilencesTheTheftOnlyAtOfficer2OfLevels1And2) {
                {2, 2, 6.5, true},  {2, 4, 6.5, false}, {3, 2, 4.5, false}, {4, 2, 4.5, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << ", officer " << c.officer);
-    Game game(harmless(c.level));
+    Game game({.level = c.level}, harmless);
     game.at(1.5).hold_officer(c.officer);
     const float keys = game.at(c.full_bar - 0.5).key_meter();
     EXPECT_THAT(events_until(game, c.full_bar + 0.5), Contains(stop).Times(c.silences ? 1 : 0));
@@ -313,7 +309,7 @@ TEST(LevelDifferences, OfTwoHeldOfficersLevel1GoesByTheLowerAndTheOthersByTheLat
   } cases[] = {{1, {464, 693}, -30, 12}, {2, {432, 446}, 10, 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
-    Game game(harmless(c.level));
+    Game game({.level = c.level}, harmless);
     game.at(c.sweep - 2).hold_officer(2);
     game.wait(0.5).hold_officer(3, 1);
     game.at(c.sweep + 0.2);
@@ -324,7 +320,7 @@ TEST(LevelDifferences, OfTwoHeldOfficersLevel1GoesByTheLowerAndTheOthersByTheLat
 }
 
 TEST(LevelDifferences, Level1RefusesOfficer1AgainUntilAFingerIsLifted) {
-  Game game(harmless(1));
+  Game game({.level = 1}, harmless);
   game.at(1.5).hold_officer(1);
   game.at(1.7).hold_officer(3, 1);
   game.at(1.9).hold_officer(1, 2);

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, testing::Range(1, 11));
 TEST(LevelEnd, StarsGoByTheTimeLeft) {
   const std::pair<int, int> cases[] = {{88, 3}, {71, 3}, {70, 2}, {31, 2}, {30, 1}, {1, 1}};
   for (const auto& [time_left, stars] : cases) {
-    Game game({.level = 1, .harmless_sweeps = true});
+    Game game({.level = 1}, harmless);
     // Five seconds to win, which is ten steps.
     game.at((100 - time_left) * 0.5 - 4.75).hold_officer(1);
     ASSERT_TRUE(game.wait(6).is_won());
@@ -129,7 +129,7 @@ TEST(LevelEnd, ALastKeyOnTheWayToAnotherOfficerStartsNothingThere) {
 
 TEST(LevelEnd, ACaughtPrisonerCannotWin) {
   platform::MemoryStore store = store_after(1);
-  Game game({.level = 2, .store = &store});
+  Game game({.level = 2}, {.store = &store});
   game.at(2.7).hold_officer(1);  // caught at 8 s; the third key, an orange one, comes at 8.2
   EXPECT_EQ(game.at(8.1).key_meter(), 70);
   EXPECT_EQ(game.at(20).key_meter(), 100);

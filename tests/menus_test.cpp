@@ -89,7 +89,7 @@ TEST(Launch, ALaterOneWritesNothingAndMendsOnlyALaggingCurrentLevel) {
     store.set_bool("isRunMoreThanOnce", true);
     store.set_int("Get_Level", level);
     if (stored_current) store.set_int("Get_Current_Level", *stored_current);
-    Game game({.store = &store});
+    Game game({}, {.store = &store});
     EXPECT_THAT(game.take_events(),
                 ElementsAre(_, _, level_line(level), current_level_line(current), "flush"));
   }
@@ -229,7 +229,7 @@ TEST(LevelMap, TheLocksFollowTheStoredLevel) {
   for (const auto& [stored, open_badges] : cases) {
     SCOPED_TRACE(stored);
     platform::MemoryStore store = store_after(stored);
-    Game game({.store = &store});
+    Game game({}, {.store = &store});
     tap_and_fade(game.at(home_is_open), "Home_play.png");
     game.take_events();
 
@@ -248,7 +248,7 @@ TEST(LevelMap, TheLocksFollowTheStoredLevel) {
 TEST(LevelMap, EachBadgeOpensItsOwnLevelOnAViewOfAnyShape) {
   for (int level = 1; level <= 10; ++level) {
     platform::MemoryStore store = store_after(9);
-    Game game({.view_size = {2048, 768}, .store = &store});
+    Game game({.view_size = {2048, 768}}, {.store = &store});
     tap_and_fade(game.at(home_is_open), "Home_play.png");
     EXPECT_EQ(game.node(badge(10)).position, (Vec2{2 * 835, 281}));
     EXPECT_EQ(game.node(badge(10)).scale, (Vec2{2, 1}));

@@ -15,7 +15,7 @@ TEST(Playthrough, TheCampaignLeadsFromAnEmptyStoreToTenOpenBadges) {
     game.wait(1.1);
   };
   {
-    Game game({.random = {3, 0, 6, 1}, .store = &store});
+    Game game({.random = {3, 0, 6, 1}}, {.store = &store});
     open_map(game);
     game.tap("Map_1.png");
     game.wait(1.1);
@@ -33,7 +33,7 @@ TEST(Playthrough, TheCampaignLeadsFromAnEmptyStoreToTenOpenBadges) {
     EXPECT_FALSE(game.shows("Layer-27_0004_next.png"));
     EXPECT_EQ(game.times_of("store Get_Level").size(), 10u) << "the first run, and nine wins";
   }
-  Game game({.store = &store});
+  Game game({}, {.store = &store});
   open_map(game);
   EXPECT_EQ(game.all("Map_").size(), 10u);
   EXPECT_FALSE(game.shows("Lock.png"));
@@ -42,7 +42,7 @@ TEST(Playthrough, TheCampaignLeadsFromAnEmptyStoreToTenOpenBadges) {
 TEST(Playthrough, OnlyTheNextLevelInSequenceIsSaved) {
   for (const int completed : {1, 3}) {
     platform::MemoryStore store = store_after(completed);
-    Game game({.level = 3, .store = &store});
+    Game game({.level = 3}, {.store = &store});
     ASSERT_TRUE(win_level(game));
     EXPECT_THAT(game.times_of("store"), testing::IsEmpty());
   }
@@ -117,10 +117,9 @@ TEST_P(RandomPlay, NeverEndsALevelTwiceOrLosesProgress) {
   const int seed = GetParam();
   const int level = seed % 11;
   platform::MemoryStore store = store_after(std::max(level - 1, 0));
-  Game game({.level = level > 0 ? std::optional(level) : std::nullopt,
-             .random = {5, 2, 8, 0, 7, 1, 3},
-             .store = &store,
-             .harmless_sweeps = seed > 10});  // so that it also wins
+  Game game(
+      {.level = level > 0 ? std::optional(level) : std::nullopt, .random = {5, 2, 8, 0, 7, 1, 3}},
+      {.store = &store, .harmless_sweeps = seed > 10});  // so that it also wins
   Monkey(game, seed).play_for(std::chrono::minutes(6));
 }
 

@@ -22,7 +22,6 @@ struct Source {
   int nth_bar;
 
   double full_at() const { return first_touch + 1 + 2 * nth_bar; }
-  Options options() const { return {.level = level, .harmless_sweeps = true}; }
 };
 
 constexpr Source green2{2, 3, 1}, orange2{2, 3, 2};
@@ -120,7 +119,7 @@ TEST(SecondFinger, ACarriedBarFillsByTheNewOfficersRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.source.level << ", bar " << c.source.nth_bar
                                     << " of officer " << c.source.officer << " to " << c.officer);
-    Game game(c.source.options());
+    Game game({.level = c.source.level}, harmless);
     carry(game, c.source, c.officer);
 
     ASSERT_TRUE(await_key(game, c.source.full_at() + 0.1));
@@ -132,7 +131,7 @@ TEST(SecondFinger, ACarriedBarFillsByTheNewOfficersRules) {
 
 TEST(SecondFinger, ABarThatPassesAHundredWithoutMeetingItPays) {
   // Officer 1's green goes by 7 to 84; officer 2's steps of 5 take it to 104.
-  Game game({.level = 2, .harmless_sweeps = true});
+  Game game({.level = 2}, harmless);
   game.at(first_touch).hold_officer(1);
   game.at(3.75).hold_officer(2, 1);
   EXPECT_THAT(key_times(game, 4.6), are_about({4.1}));
@@ -141,7 +140,7 @@ TEST(SecondFinger, ABarThatPassesAHundredWithoutMeetingItPays) {
 TEST(SecondFinger, Level2HoldsAStageThatTheOfficerLacks) {
   for (const int officer : {2, 4}) {
     SCOPED_TRACE(officer);
-    Game game(orange2.options());
+    Game game({.level = orange2.level}, harmless);
     carry(game, orange2, officer);
     EXPECT_EQ(bar(game.wait(0.9), "orange"), 75);
     EXPECT_THAT(key_times(game, 9.5), are_about({9.05})) << "only his own green gives a key";
@@ -151,7 +150,7 @@ TEST(SecondFinger, Level2HoldsAStageThatTheOfficerLacks) {
 TEST(SecondFinger, TheArrivalRestartsACarriedBarInLevel5ButNotInLevel8) {
   for (const auto& [source, full_at] : {std::pair{green5, 6.05}, std::pair{green8, 4.5}}) {
     SCOPED_TRACE(source.level);
-    Game game(source.options());
+    Game game({.level = source.level}, harmless);
     game.at(first_touch).hold_officer(source.officer);
     game.at(3.05).hold_officer(3, 1);
     ASSERT_TRUE(await_key(game, 7));
@@ -160,7 +159,7 @@ TEST(SecondFinger, TheArrivalRestartsACarriedBarInLevel5ButNotInLevel8) {
 }
 
 TEST(SecondFinger, Level8Officer1TakesTwoOrangeBarsThenRedWithAWarningEveryThreeSeconds) {
-  Game game(orange8.options());
+  Game game({.level = orange8.level}, harmless);
   carry(game, orange8, 1);
   // Orange, orange and red, beside the two greens that the arrival starts.
   EXPECT_THAT(key_times(game, 17), are_about({4.5, 6.5, 7.05, 8.5, 9.05}));
@@ -168,7 +167,7 @@ TEST(SecondFinger, Level8Officer1TakesTwoOrangeBarsThenRedWithAWarningEveryThree
 }
 
 TEST(SecondFinger, Level8Officer8LetsAnOrangeBarRunOverWithoutAKey) {
-  Game game(orange8.options());
+  Game game({.level = orange8.level}, harmless);
   carry(game, orange8, 8);
   EXPECT_THAT(key_times(game, 12), are_about({7.05, 9.05})) << "his own green and red";
   EXPECT_EQ(bar(game, "orange"), 100);
@@ -177,7 +176,7 @@ TEST(SecondFinger, Level8Officer8LetsAnOrangeBarRunOverWithoutAKey) {
 TEST(SecondFinger, AnOrangeBarCarriedToOfficer8LeavesOfficer7HisOwn) {
   for (const Source source : {orange9, orange10}) {
     SCOPED_TRACE(source.level);
-    Game game(source.options());
+    Game game({.level = source.level}, harmless);
     carry(game, source, 8);
     ASSERT_TRUE(await_key(game, source.full_at() + 0.1));
     game.lift(0);
@@ -201,7 +200,7 @@ TEST(SecondFinger, ArrivingAtASpentOfficerCanStopTheCarriedStage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "level " << c.source.level << ", officer " << c.spent_officer);
-    Game game(c.source.options());
+    Game game({.level = c.source.level}, harmless);
     game.at(first_touch).hold_officer(c.spent_officer);
     game.at(9).lift();
 

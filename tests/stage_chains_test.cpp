@@ -135,7 +135,7 @@ Glance glance(Game& game) {
 class Visitor {
  public:
   Visitor(int level, int officer, bool harmless_sweeps = true)
-      : game_({.level = level, .harmless_sweeps = harmless_sweeps}), officer_(officer) {
+      : game_({.level = level}, {.harmless_sweeps = harmless_sweeps}), officer_(officer) {
     game_.at(1.1);
   }
 

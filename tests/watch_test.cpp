@@ -32,7 +32,7 @@ TEST(Watch, JumpsToARandomOfficerEveryFiveSeconds) {
 
   for (const int level : {8, 9, 10}) {
     SCOPED_TRACE(level);
-    Game game({.level = level, .random = draws, .harmless_sweeps = true});
+    Game game({.level = level, .random = draws}, harmless);
     EXPECT_EQ(watch(game.at(4.9)).scale, gone);
     for (const Vec2 point : level == 8 ? among_eight : among_nine) {
       EXPECT_EQ(watch(game.wait(0.2)).position, point);
@@ -57,7 +57,7 @@ TEST(Watch, HoldsTheCountdownFromTheTouchUntilSixSecondsAfterIt) {
   for (const int level : {8, 9, 10}) {
     for (const bool lifted_at_once : {false, true}) {
       SCOPED_TRACE(testing::Message() << "level " << level << ", lifted " << lifted_at_once);
-      Game game({.level = level, .random = {0, 3}, .harmless_sweeps = true});
+      Game game({.level = level, .random = {0, 3}}, harmless);
       game.at(5.5).hold_officer(1);
       if (lifted_at_once) game.lift();
 
@@ -71,7 +71,7 @@ TEST(Watch, HoldsTheCountdownFromTheTouchUntilSixSecondsAfterIt) {
 }
 
 TEST(Watch, OnlyTheOfficerWhoHasItNowGivesIt) {
-  Game game({.level = 8, .random = {1, 4}, .harmless_sweeps = true});
+  Game game({.level = 8, .random = {1, 4}}, harmless);
   tap_officer(game.at(3.5), 2);   // not yet
   tap_officer(game.at(5.5), 3);   // his neighbour
   tap_officer(game.at(10.5), 2);  // no longer
@@ -80,7 +80,7 @@ TEST(Watch, OnlyTheOfficerWhoHasItNowGivesIt) {
 }
 
 TEST(Watch, ItsOfficerGivesItAgainButARunningOneIsNotProlonged) {
-  Game game({.level = 9, .random = {2, 5}, .harmless_sweeps = true});
+  Game game({.level = 9, .random = {2, 5}}, harmless);
   tap_officer(game.at(5.5), 3);
   tap_officer(game.at(8), 3);
   expect_next_step(game, 11.5, 95);
@@ -90,7 +90,7 @@ TEST(Watch, ItsOfficerGivesItAgainButARunningOneIsNotProlonged) {
 }
 
 TEST(Watch, DoesNotRunOutBehindThePauseOverlay) {
-  Game game({.level = 10, .random = {1}, .harmless_sweeps = true});
+  Game game({.level = 10, .random = {1}}, harmless);
   tap_officer(game.at(5.5), 2);
   game.at(7).tap("Level_pause.png");
   EXPECT_EQ(game.at(15).time_left(), 95);
@@ -100,7 +100,7 @@ TEST(Watch, DoesNotRunOutBehindThePauseOverlay) {
 }
 
 TEST(Watch, AnEarlyResumeEndsItAndTheNextOneLastsInFull) {
-  Game game({.level = 8, .random = {1}, .harmless_sweeps = true});
+  Game game({.level = 8, .random = {1}}, harmless);
   tap_officer(game.at(5.5), 2);
   game.at(7).tap("Level_pause.png");
   game.at(7.2).tap("resume.png");
@@ -111,7 +111,7 @@ TEST(Watch, AnEarlyResumeEndsItAndTheNextOneLastsInFull) {
 }
 
 TEST(Watch, DoesNotRunOutBehindTheCompleteOverlay) {
-  Game game({.level = 8, .random = {1}, .harmless_sweeps = true});
+  Game game({.level = 8, .random = {1}}, harmless);
   game.at(1.5).hold_officer(2);
   ASSERT_EQ(game.at(21).key_meter(), 90);
   game.lift();
@@ -132,7 +132,7 @@ TEST(Watch, GivesNoCoverAndDoesNotRunOutBehindTheGameOverOverlay) {
 TEST(Watch, JumpsEverySecondAfterAResumeEvenIfItWasCollected) {
   for (const bool collected : {false, true}) {
     SCOPED_TRACE(collected);
-    Game game({.level = 8, .random = {1, 2, 3, 4}, .harmless_sweeps = true});
+    Game game({.level = 8, .random = {1, 2, 3, 4}}, harmless);
     if (collected) tap_officer(game.at(5.1), 2);
     game.at(5.2).tap("Level_pause.png");
     game.at(5.3).tap("resume.png");

@@ -19,10 +19,9 @@ std::unique_ptr<platform::Image> WatchedGraphics::load_image(const std::string& 
   return BlindGraphics::load_image(file);
 }
 
-Game::Game(const Options& options)
+Game::Game(const hosts::Setup& setup, const Options& options)
     : graphics_(options.harmless_sweeps),
-      simulation_({options.level, options.random, options.view_size, options.frames_per_second},
-                  options.graphics ? *options.graphics : graphics_,
+      simulation_(setup, options.graphics ? *options.graphics : graphics_,
                   options.store ? *options.store : own_store_,
                   [this](double seconds, const hosts::Record& record) {
                     std::string text;

@@ -17,15 +17,13 @@ using platform::Vec2;
 
 inline constexpr Vec2 empty_ground{600, 40};
 
+// What a test changes around the game.
 struct Options {
-  std::optional<int> level;
-  std::vector<std::uint32_t> random{0};
-  platform::Size view_size{1024, 768};
-  int frames_per_second = 60;
   platform::Store* store = nullptr;        // by default an empty one
   bool harmless_sweeps = false;            // the detection line has no size, so it never catches
   platform::Graphics* graphics = nullptr;  // by default one that only reads the images' sizes
 };
+inline constexpr Options harmless{.harmless_sweeps = true};
 
 // The real images' sizes, and a list of those that the game asked for.
 class WatchedGraphics final : public hosts::BlindGraphics {
@@ -43,7 +41,7 @@ class WatchedGraphics final : public hosts::BlindGraphics {
 // Only one can exist at a time.
 class Game {
  public:
-  explicit Game(const Options& options = {});
+  explicit Game(const hosts::Setup& setup = {}, const Options& options = {});
 
   double now() const { return simulation_.now(); }
   Game& at(double seconds);
