@@ -124,7 +124,8 @@ cd "$scratch"
 unset DESTDIR WAYLAND_DISPLAY SDL_VIDEODRIVER
 # With an empty runtime folder, SDL cannot stray onto the desktop of whoever runs the test.
 export XDG_RUNTIME_DIR=$scratch XDG_DATA_HOME=$scratch/data SDL_AUDIODRIVER=dummy
-"$cmake" --install "$build" --prefix "$scratch/prefix" >"$log"
+# By component, which leaves the build's own install_manifest.txt alone.
+"$cmake" --install "$build" --prefix "$scratch/prefix" --component keysneak >"$log"
 
 Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>display 2>>"$log" &
 eventually test -s display
