@@ -5,7 +5,7 @@
 #include "benchmarks.h"
 #include "hosts/sdl/sdl_graphics.h"
 #include "plain_graphics.h"
-#include "run.h"
+#include "support/game.h"
 
 namespace bench {
 namespace {
@@ -14,9 +14,10 @@ template <class Graphics>
 class Sweep {
  public:
   explicit Sweep(SDL_Renderer* renderer)
-      : renderer_(renderer), graphics_(renderer, hosts::resource_folder()), run_(graphics_, 10) {
-    run_.wait_for("Level_light1.png");
-    run_.wait(0.3);
+      : renderer_(renderer),
+        graphics_(renderer, hosts::resource_folder()),
+        game_({.level = 10}, {.graphics = &graphics_}) {
+    game_.wait_for("Level_light1.png").wait(0.3);
   }
 
   void measure(benchmark::State& state) {
@@ -25,7 +26,7 @@ class Sweep {
   }
 
   std::vector<Uint8> picture() {
-    run_.engine().draw();
+    game_.engine().draw();
     SDL_Rect output;
     SDL_RenderGetViewport(renderer_, &output);
     const int pitch = output.w * 3;
@@ -38,13 +39,13 @@ class Sweep {
 
  private:
   void show() {
-    run_.engine().draw();
+    game_.engine().draw();
     SDL_RenderPresent(renderer_);
   }
 
   SDL_Renderer* renderer_;
   Graphics graphics_;
-  Run run_;
+  tests::Game game_;
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "benchmarks.h"
-#include "run.h"
+#include "window.h"
 
 namespace bench {
 namespace {

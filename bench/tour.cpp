@@ -15,8 +15,8 @@
 #include "figures.h"
 #include "hosts/sdl/sdl_graphics.h"
 #include "levels/level_list.h"
-#include "run.h"
 #include "support/player.h"
+#include "window.h"
 
 namespace bench {
 namespace {
@@ -137,21 +137,11 @@ class Tour {
   }
 
   void show_when(const std::string& image) {
-    wait_for(image);
-    game_.wait(1.1);  // outlasts a fade
+    game_.wait_for(image).wait(1.1);  // outlasts a fade
     show();
   }
 
-  void tap_when(const std::string& image) {
-    wait_for(image);
-    game_.tap(image);
-  }
-
-  void wait_for(const std::string& image) {
-    for (const double deadline = game_.now() + 600; !game_.shows(image); game_.wait(0.1)) {
-      if (game_.now() > deadline) throw std::runtime_error("never saw " + image);
-    }
-  }
+  void tap_when(const std::string& image) { game_.wait_for(image).tap(image); }
 
   hosts::Window window_ = open_window();
   hosts::SdlGraphics graphics_{window_.renderer(), hosts::resource_folder()};

@@ -1,6 +1,7 @@
 #include "support/game.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "hosts/sdl/sdl_support.h"
 
@@ -32,6 +33,13 @@ Game::Game(const hosts::Setup& setup, const Options& options)
 
 Game& Game::at(double seconds) {
   simulation_.run_until(seconds);
+  return *this;
+}
+
+Game& Game::wait_for(const std::string& image) {
+  for (const double deadline = now() + 600; !shows(image); wait(0.1)) {
+    if (now() > deadline) throw std::runtime_error("never saw " + image);
+  }
   return *this;
 }
 

@@ -46,6 +46,8 @@ class Game {
   double now() const { return simulation_.now(); }
   Game& at(double seconds);
   Game& wait(double seconds) { return at(now() + seconds); }
+  // Until a player can see a node with that image; throws if none comes in ten minutes.
+  Game& wait_for(const std::string& image);
 
   // In view pixels.
   void press(Vec2 point, int finger = 0);
