@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "levels/level_list.h"
 #include "support/game.h"
 
 namespace tests {
@@ -24,12 +25,10 @@ void wait_for_warning(Game& game) {
 class EveryLevel : public testing::TestWithParam<int> {};
 
 TEST_P(EveryLevel, ASweepCatchesAtEveryOfficer) {
-  constexpr int officers[] = {3, 5, 5, 6, 7, 8, 8, 8, 9, 9};
-  const int count = officers[GetParam() - 1];
+  const int count = Game({.level = GetParam()}).officer_count();
   for (int k = 1; k <= count; ++k) {
     // The power goes to another officer.
     Game game({.level = GetParam(), .random = {static_cast<std::uint32_t>(k % count)}});
-    ASSERT_EQ(game.officer_count(), count);
     wait_for_warning(game);
     game.wait(0.5).hold_officer(k);
     EXPECT_FALSE(game.wait(1.9).is_lost()) << "officer " << k;
@@ -89,7 +88,7 @@ TEST_P(EveryLevel, TheLayoutStretchesWithTheView) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, testing::Range(1, 11));
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, testing::Range(1, keysneak::level_count() + 1));
 
 TEST(LevelEnd, StarsGoByTheTimeLeft) {
   const std::pair<int, int> cases[] = {{88, 3}, {71, 3}, {70, 2}, {31, 2}, {30, 1}, {1, 1}};

@@ -5,16 +5,8 @@
 #include "app/entry.h"
 #include "app/globals.h"
 #include "hosts/sdl/sdl_support.h"
-#include "levels/level1.h"
-#include "levels/level10.h"
-#include "levels/level2.h"
-#include "levels/level3.h"
-#include "levels/level4.h"
-#include "levels/level5.h"
-#include "levels/level6.h"
-#include "levels/level7.h"
-#include "levels/level8.h"
-#include "levels/level9.h"
+#include "levels/common/level_scene.h"
+#include "levels/level_list.h"
 #include "support/game.h"
 
 namespace tests {
@@ -56,15 +48,9 @@ std::string badge(int level) {
 
 // 0 for any other scene.
 int running_level(Game& game) {
-  using namespace keysneak;
-  const std::type_info* levels[] = {
-      &typeid(Level1), &typeid(Level2), &typeid(Level3), &typeid(Level4), &typeid(Level5),
-      &typeid(Level6), &typeid(Level7), &typeid(Level8), &typeid(Level9), &typeid(Level10)};
   int number = 0;
   game.engine().scenes().running_scene()->visit([&](engine::Node& node) {
-    for (int n = 1; n <= 10; ++n) {
-      if (typeid(node) == *levels[n - 1]) number = n;
-    }
+    if (const auto* level = dynamic_cast<keysneak::LevelScene*>(&node)) number = level->number();
   });
   return number;
 }
@@ -224,8 +210,9 @@ TEST_F(HomeScreen, NeitherScreenAnswersDuringTheFadeToTheMap) {
 }
 
 TEST(LevelMap, TheLocksFollowTheStoredLevel) {
-  const std::pair<int, int> cases[] = {{0, 1},  {1, 2},  {3, 4},   {9, 10},
-                                       {10, 1}, {-1, 1}, {5000, 1}};
+  const int last = keysneak::level_count();
+  const std::pair<int, int> cases[] = {{0, 1},    {1, 2},  {3, 4},   {last - 1, last},
+                                       {last, 1}, {-1, 1}, {5000, 1}};
   for (const auto& [stored, open_badges] : cases) {
     SCOPED_TRACE(stored);
     platform::MemoryStore store = store_after(stored);
@@ -234,8 +221,8 @@ TEST(LevelMap, TheLocksFollowTheStoredLevel) {
     game.take_events();
 
     const std::vector<NodeState> locks = game.all("Lock.png");
-    ASSERT_EQ(locks.size(), 9u);
-    for (int level = 2; level <= 10; ++level) {
+    ASSERT_EQ(std::ssize(locks), last - 1);
+    for (int level = 2; level <= last; ++level) {
       EXPECT_EQ(locks[level - 2].opacity, level <= open_badges ? 0 : 255) << level;
       if (level > open_badges) game.tap(badge(level));
     }
@@ -246,8 +233,8 @@ TEST(LevelMap, TheLocksFollowTheStoredLevel) {
 }
 
 TEST(LevelMap, EachBadgeOpensItsOwnLevelOnAViewOfAnyShape) {
-  for (int level = 1; level <= 10; ++level) {
-    platform::MemoryStore store = store_after(9);
+  for (int level = 1; level <= keysneak::level_count(); ++level) {
+    platform::MemoryStore store = store_after(keysneak::level_count() - 1);
     Game game({.view_size = {2048, 768}}, {.store = &store});
     tap_and_fade(game.at(home_is_open), "Home_play.png");
     EXPECT_EQ(game.node(badge(10)).position, (Vec2{2 * 835, 281}));

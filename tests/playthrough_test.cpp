@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "levels/level_list.h"
 #include "support/game.h"
 #include "support/player.h"
 
@@ -19,7 +20,7 @@ TEST(Playthrough, TheCampaignLeadsFromAnEmptyStoreToTenOpenBadges) {
     open_map(game);
     game.tap("Map_1.png");
     game.wait(1.1);
-    for (int level = 1; level <= 9; ++level) {
+    for (int level = 1; level < keysneak::level_count(); ++level) {
       ASSERT_TRUE(win_level(game)) << "level " << level;
       EXPECT_EQ(store.get_int("Get_Level"), level);
       EXPECT_EQ(store.get_int("Get_Current_Level"), level + 1);
@@ -31,11 +32,12 @@ TEST(Playthrough, TheCampaignLeadsFromAnEmptyStoreToTenOpenBadges) {
     }
     ASSERT_TRUE(win_level(game));
     EXPECT_FALSE(game.shows("Layer-27_0004_next.png"));
-    EXPECT_EQ(game.times_of("store Get_Level").size(), 10u) << "the first run, and nine wins";
+    EXPECT_EQ(std::ssize(game.times_of("store Get_Level")), keysneak::level_count())
+        << "the first run, and a win for each level but the last";
   }
   Game game({}, {.store = &store});
   open_map(game);
-  EXPECT_EQ(game.all("Map_").size(), 10u);
+  EXPECT_EQ(std::ssize(game.all("Map_")), keysneak::level_count());
   EXPECT_FALSE(game.shows("Lock.png"));
 }
 
@@ -110,20 +112,24 @@ class Monkey {
   int progress_ = 0;
 };
 
-// The seed is in the test's name. Together they play more than two hours.
+// The seed is in the test's name. Each start, from the loading screen or from a level, is played
+// twice: once with sweeps that catch, once with sweeps that never do. Together they play more than
+// two hours.
+const int starts = keysneak::level_count() + 1;
+
 class RandomPlay : public testing::TestWithParam<int> {};
 
 TEST_P(RandomPlay, NeverEndsALevelTwiceOrLosesProgress) {
   const int seed = GetParam();
-  const int level = seed % 11;
+  const int level = seed % starts;
   platform::MemoryStore store = store_after(std::max(level - 1, 0));
   Game game(
       {.level = level > 0 ? std::optional(level) : std::nullopt, .random = {5, 2, 8, 0, 7, 1, 3}},
-      {.store = &store, .harmless_sweeps = seed > 10});  // so that it also wins
+      {.store = &store, .harmless_sweeps = seed >= starts});  // so that it also wins
   Monkey(game, seed).play_for(std::chrono::minutes(6));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seed, RandomPlay, testing::Range(0, 22));
+INSTANTIATE_TEST_SUITE_P(Seed, RandomPlay, testing::Range(0, 2 * starts));
 
 }  // namespace
 }  // namespace tests

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "levels/level_list.h"
 #include "support/scratch_folder.h"
 
 namespace tests {
@@ -94,10 +95,11 @@ TEST_F(ReplayHost, OpeningLinesChooseTheLevelAndTheRandomValues) {
 }
 
 TEST_F(ReplayHost, RefusesABadScriptNamingItsLine) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::string past_the_last = "level " + std::to_string(keysneak::level_count() + 1);
+  const std::pair<std::string, const char*> cases[] = {
       {"# a comment\n\n1 jump\n2 end\n", "line 3: unknown command 'jump'"},
       {"level 0\n1 end\n", "line 1"},
-      {"level 11\n1 end\n", "line 1"},
+      {past_the_last + "\n1 end\n", "line 1"},
       {"random\n1 end\n", "line 1"},
       {"1 dump\nlevel 2\n2 end\n", "line 2"},
       {"2 dump\n1 end\n", "line 2"},

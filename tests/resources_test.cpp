@@ -4,6 +4,7 @@
 #include "app/sounds.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_graphics.h"
+#include "levels/level_list.h"
 #include "support/game.h"
 #include "support/listeners.h"
 #include "support/player.h"
@@ -63,7 +64,7 @@ TEST(Resources, EverySoundPlaysAndAMissingOneIsReportedOnce) {
 }
 
 TEST(Resources, ALevelLoadsAllItsImagesBeforePlayBegins) {
-  for (int level = 1; level <= 10; ++level) {
+  for (int level = 1; level <= keysneak::level_count(); ++level) {
     for (const bool wins : {true, false}) {
       SCOPED_TRACE(level);
       Game game({.level = level});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "levels/level_list.h"
 #include "support/game.h"
 
 namespace tests {
@@ -230,7 +231,7 @@ TEST_P(StageChains, ThePrisonerCanGoOnBetweenRealSweeps) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Level, StageChains, testing::Range(1, 11),
+INSTANTIATE_TEST_SUITE_P(Level, StageChains, testing::Range(1, keysneak::level_count() + 1),
                          testing::PrintToStringParamName());
 
 TEST(StageChainTurns, WhereTheFingerLiftsDecidesWhatTheNextVisitGives) {

@@ -9,7 +9,6 @@ using namespace table_words;
 
 // clang-format off
 const LevelDefinition table{
-    .number = 1,
     .flow = {.countdown_step = 0.5f,
              .logs_view_size_first = true,
              .logs_officer_touches = false,

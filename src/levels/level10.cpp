@@ -7,8 +7,6 @@ using namespace table_words;
 
 // clang-format off
 const LevelDefinition table{
-    .number = 10,
-    .last_level = true,
     .yard = {.hide_hill = {581, 497},
              .seat_positions = {{230, 521}, {492, 623}, {231, 358}, {820, 610}, {80, 539},
                                 {326, 655}, {363, 481}, {428, 362}, {555, 487}, {746, 359},

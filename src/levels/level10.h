@@ -4,7 +4,7 @@
 
 namespace keysneak {
 
-// The last level.
+// Nine officers and the watch, as in level 9, with other chains.
 class Level10 final : public LevelScene, public SceneFactories<Level10> {
  public:
   Level10();

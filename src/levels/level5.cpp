@@ -7,7 +7,6 @@ using namespace table_words;
 
 // clang-format off
 const LevelDefinition table{
-    .number = 5,
     .yard = {.jailer_image = "Level_jailer.png",
              .dog_warning_mark = true,
              .hide_hill = {536, 517},

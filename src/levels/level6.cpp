@@ -7,7 +7,6 @@ using namespace table_words;
 
 // clang-format off
 const LevelDefinition table{
-    .number = 6,
     .yard = {.hide_hill = {501, 520},
              .seat_positions = {{258, 555}, {521, 693}, {531, 357}, {932, 345}, {58, 556},
                                 {333, 662}, {263, 403}, {441, 481}, {665, 670}, {688, 515},

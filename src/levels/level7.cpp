@@ -7,7 +7,6 @@ using namespace table_words;
 
 // clang-format off
 const LevelDefinition table{
-    .number = 7,
     .yard = {.hide_hill = {461, 498},
              .seat_positions = {{281, 357}, {510, 663}, {697, 526}, {817, 607}, {48, 548},
                                 {326, 663}, {253, 469}, {466, 511}, {506, 369}, {504, 371},

@@ -7,7 +7,6 @@ using namespace table_words;
 
 // clang-format off
 const LevelDefinition table{
-    .number = 8,
     .yard = {.hide_hill = {581, 497},
              .seat_positions = {{391, 554}, {510, 663}, {697, 526}, {817, 607}, {44, 543},
                                 {252, 457}, {329, 661}, {464, 498}, {512, 358}, {691, 659},

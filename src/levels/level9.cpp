@@ -7,7 +7,6 @@ using namespace table_words;
 
 // clang-format off
 const LevelDefinition table{
-    .number = 9,
     .yard = {.hide_hill = {581, 497},
              .seat_positions = {{230, 521}, {492, 623}, {231, 358}, {820, 610}, {85, 647},
                                 {361, 479}, {432, 362}, {559, 465}, {688, 674}, {754, 351},

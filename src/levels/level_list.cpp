@@ -1,6 +1,8 @@
 #include "levels/level_list.h"
 
 #include <array>
+#include <stdexcept>
+#include <typeinfo>
 
 #include "levels/level1.h"
 #include "levels/level10.h"
@@ -16,17 +18,23 @@
 namespace keysneak {
 namespace {
 
+template <class Level>
+constexpr LevelEntry entry(engine::Vec2 badge_position, engine::Vec2 lock_position = {}) {
+  return {&Level::scene, [](const LevelScene& level) { return typeid(level) == typeid(Level); },
+          badge_position, lock_position};
+}
+
 constexpr auto levels = std::to_array<LevelEntry>({
-    {&Level1::scene, {236, 164}, {}},
-    {&Level2::scene, {252, 298}, {267, 279}},
-    {&Level3::scene, {180, 404}, {191, 399}},
-    {&Level4::scene, {198, 527}, {211, 527}},
-    {&Level5::scene, {312, 647}, {328, 638}},
-    {&Level6::scene, {492, 638}, {494, 632}},
-    {&Level7::scene, {607, 601}, {629, 590}},
-    {&Level8::scene, {564, 495}, {563, 488}},
-    {&Level9::scene, {649, 393}, {639, 378}},
-    {&Level10::scene, {835, 281}, {819, 265}},
+    entry<Level1>({236, 164}),
+    entry<Level2>({252, 298}, {267, 279}),
+    entry<Level3>({180, 404}, {191, 399}),
+    entry<Level4>({198, 527}, {211, 527}),
+    entry<Level5>({312, 647}, {328, 638}),
+    entry<Level6>({492, 638}, {494, 632}),
+    entry<Level7>({607, 601}, {629, 590}),
+    entry<Level8>({564, 495}, {563, 488}),
+    entry<Level9>({649, 393}, {639, 378}),
+    entry<Level10>({835, 281}, {819, 265}),
 });
 
 }  // namespace
@@ -37,6 +45,13 @@ int level_count() {
 
 const LevelEntry& level_entry(int number) {
   return levels.at(number - 1);
+}
+
+int level_number(const LevelScene& level) {
+  for (int number = 1; number <= level_count(); ++number) {
+    if (level_entry(number).is(level)) return number;
+  }
+  throw std::logic_error("a level that is not in the list");
 }
 
 }  // namespace keysneak

@@ -9,18 +9,21 @@
 #include "hosts/desktop/frame_loop.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_graphics.h"
+#include "levels/level_list.h"
 #include "platform/file_store.h"
 
 namespace hosts {
 namespace {
 
-constexpr char usage[] = R"(Usage: keysneak [OPTION]...
-A prison escape in ten levels. Hold an officer to steal his keys, and let go before the beam comes.
+void print_usage() {
+  std::cout << "Usage: keysneak [OPTION]...\nA prison escape in " << keysneak::level_count()
+            << R"( levels. Hold an officer to steal his keys, and let go before the beam comes.
 
   --verbose  print the debug log on stderr
   --version  print the version and exit
   --help     print this help and exit
 )";
+}
 
 void play(platform::Log& log) {
   // SDL turns these into a request to quit, but only if they are not being ignored.
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
   bool verbose = false;
   for (const std::string_view option : std::span(argv, argc).subspan(1)) {
     if (option == "--help") {
-      std::cout << hosts::usage;
+      hosts::print_usage();
       return 0;
     }
     if (option == "--version") {

@@ -16,7 +16,7 @@ void Ending::level_Completed() {
   level.level_completed = true;
 
   if (!definition.flow.saves_before_victory_sound) sounds::play_alone(sounds::victory);
-  if (!definition.last_level) save_completion(definition.number);
+  if (!is_last_level(level.number())) save_completion(level.number());
   if (definition.flow.saves_before_victory_sound) sounds::play_alone(sounds::victory);
 
   level.freeze_officers();
@@ -38,7 +38,7 @@ void Ending::level_Completed_action(float) {
   complete.add_backdrop(level, late_images::complete_title);
   add_stars();
   complete.add_refresh_and_home(level, {660, 259}, {379, 259});
-  if (level.definition.last_level) return;
+  if (is_last_level(level.number())) return;
   std::tie(complete.next_item, complete.next_menu) =
       add_button(level, late_images::next, {524, 259}, [this] { level.Level_Next_Method(); });
 }

@@ -108,8 +108,6 @@ struct FlowRules {
 };
 
 struct LevelDefinition {
-  int number = 0;
-  bool last_level = false;  // saves nothing, and has no Next button
   FlowRules flow;
   YardDefinition yard;
   TheftRules thefts;

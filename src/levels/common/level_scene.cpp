@@ -7,7 +7,6 @@
 #include "engine/actions.h"
 #include "engine/engine.h"
 #include "levels/common/late_images.h"
-#include "levels/level_list.h"
 #include "scenes/level_screen.h"
 #include "scenes/loading_screen.h"
 
@@ -127,12 +126,12 @@ void LevelScene::level_Home_Method() {
 
 void LevelScene::level_Refresh_Method() {
   sounds::play_alone(sounds::click);
-  engine::scenes().replace_scene(level_scene(definition.number), Transition::none);
+  engine::scenes().replace_scene(level_scene(number()), Transition::none);
 }
 
 void LevelScene::Level_Next_Method() {
   sounds::play_alone(sounds::click);
-  Is_Levevl = definition.number;
+  Is_Levevl = number();
   engine::services().ads.show_admob_fullscreen();
   engine::scenes().replace_scene(LoadingScreen::createScene(), Transition::fade);
 }

@@ -13,6 +13,7 @@
 #include "levels/common/thefts.h"
 #include "levels/common/walks.h"
 #include "levels/common/yard.h"
+#include "levels/level_list.h"
 #include "scenes/game_layer.h"
 
 namespace keysneak {
@@ -28,6 +29,7 @@ class LevelScene : public GameLayer {
   void animate_officers();
   void freeze_officers();
   bool has_ended() const { return level_completed || game_over; }
+  int number() const { return level_number(*this); }
 
   // The buttons that leave the level.
   void level_Home_Method();
