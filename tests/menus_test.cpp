@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include <climits>
+#include <algorithm>
 
 #include "app/entry.h"
 #include "app/globals.h"
@@ -63,21 +63,12 @@ TEST(Launch, TheFirstOneStoresTheDefaultsAfterSettingUpTheLoadingScreen) {
                           current_level_line(1), "flush"));
 }
 
-TEST(Launch, ALaterOneWritesNothingAndMendsOnlyALaggingCurrentLevel) {
-  const struct {
-    int level;
-    std::optional<int> stored_current;
-    int current;
-  } cases[] = {{3, 4, 4}, {0, {}, 1}, {3, {}, 4},   {3, 3, 4},      {9, 9, 10},
-               {3, 7, 7}, {10, 2, 2}, {-1, -5, -5}, {INT_MAX, 0, 0}};
-  for (const auto& [level, stored_current, current] : cases) {
-    platform::MemoryStore store;
-    store.set_bool("isRunMoreThanOnce", true);
-    store.set_int("Get_Level", level);
-    if (stored_current) store.set_int("Get_Current_Level", *stored_current);
+TEST(Launch, ALaterOneInStepWritesNothing) {
+  for (const int level : {0, 3, keysneak::level_count() - 1}) {
+    platform::MemoryStore store = store_after(level);
     Game game({}, {.store = &store});
     EXPECT_THAT(game.take_events(),
-                ElementsAre(_, _, level_line(level), current_level_line(current), "flush"));
+                ElementsAre(_, _, level_line(level), current_level_line(level + 1), "flush"));
   }
 }
 
@@ -209,14 +200,16 @@ TEST_F(HomeScreen, NeitherScreenAnswersDuringTheFadeToTheMap) {
   EXPECT_TRUE(game.shows(badge(1)));
 }
 
-TEST(LevelMap, TheLocksFollowTheStoredLevel) {
+TEST(LevelMap, TheLocksFollowTheLevel) {
   const int last = keysneak::level_count();
   const std::pair<int, int> cases[] = {{0, 1},    {1, 2},  {3, 4},   {last - 1, last},
                                        {last, 1}, {-1, 1}, {5000, 1}};
-  for (const auto& [stored, open_badges] : cases) {
-    SCOPED_TRACE(stored);
-    platform::MemoryStore store = store_after(stored);
+  for (const auto& [completed, open_badges] : cases) {
+    SCOPED_TRACE(completed);
+    platform::MemoryStore store = store_after(std::clamp(completed, 0, last - 1));
     Game game({}, {.store = &store});
+    // The launch mends a stored level out of range, so only the map can be shown one.
+    keysneak::Level = completed;
     tap_and_fade(game.at(home_is_open), "Home_play.png");
     game.take_events();
 

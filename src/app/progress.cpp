@@ -1,5 +1,9 @@
 #include "app/progress.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "app/globals.h"
 #include "engine/engine.h"
 #include "levels/level_list.h"
@@ -14,26 +18,49 @@ int store_and_read_back(const char* key, int value) {
   return store.get_int(key);
 }
 
+std::optional<int> read_int(const char* key) {
+  const platform::Store& store = engine::services().store;
+  return store.holds_int(key) ? std::optional(store.get_int(key)) : std::nullopt;
+}
+
+// Writes the value unless the store holds it already, and says what it replaced.
+void mend(const char* key, std::optional<int> stored, int value, std::string& mended) {
+  if (stored == value) return;
+  engine::services().store.set_int(key, value);
+  mended += std::string(mended.empty() ? "" : "; ") + key + " was " +
+            (stored ? std::to_string(*stored) : "unreadable") + ", now " + std::to_string(value);
+}
+
 }  // namespace
 
 void load_progress() {
   platform::Store& store = engine::services().store;
-  if (!store.get_bool(first_run_marker_key)) {
+  const std::optional<int> stored_level = read_int(level_key);
+  const std::optional<int> stored_current = read_int(current_level_key);
+  const bool marked = store.get_bool(first_run_marker_key);
+  const bool first_run = !marked && !stored_level && !stored_current;
+  if (!marked) {
     store.set_bool(first_run_marker_key, true);
     store.flush();
-    store.set_int(level_key, 0);
-    store.set_int(current_level_key, 1);
+  }
+  // A store that lost only its marker keeps its progress.
+  std::string mended = marked || first_run ? "" : std::string(first_run_marker_key) + " restored";
+
+  // A completion counts only for the level after `Level`, so the two must agree. The level
+  // decides, as the map shows it.
+  const int last = level_count() - 1;
+  const int level = stored_level     ? std::clamp(*stored_level, 0, last)
+                    : stored_current ? std::clamp(*stored_current, 1, last + 1) - 1
+                                     : 0;
+  mend(level_key, stored_level, level, mended);
+  mend(current_level_key, stored_current, level + 1, mended);
+  if (!mended.empty() && !first_run) {
+    engine::services().log.warn("mended the stored progress: " + mended);
   }
 
   Level = store.get_int(level_key);
   engine::log("Get_Level============================================%d", Level);
-
-  // The two keys are flushed one by one, so a crash can leave the second behind. Left so, no
-  // completion would ever count again.
   Current_Level_Int = store.get_int(current_level_key);
-  if (Level >= 0 && Level < level_count() && Current_Level_Int <= Level) {
-    Current_Level_Int = Level + 1;
-  }
   engine::log("Current_Level_Int========================================%d", Current_Level_Int);
   store.flush();
 }

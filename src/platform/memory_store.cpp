@@ -5,10 +5,9 @@
 namespace platform {
 
 template <class T>
-T MemoryStore::get(const std::string& key) const {
+const T* MemoryStore::find(const std::string& key) const {
   const auto entry = std::ranges::find(entries_, key, &Entry::key);
-  const T* value = entry == entries_.end() ? nullptr : std::get_if<T>(&entry->value);
-  return value ? *value : T{};
+  return entry == entries_.end() ? nullptr : std::get_if<T>(&entry->value);
 }
 
 void MemoryStore::set(const std::string& key, Value value) {
@@ -21,11 +20,17 @@ void MemoryStore::set(const std::string& key, Value value) {
 }
 
 bool MemoryStore::get_bool(const std::string& key) const {
-  return get<bool>(key);
+  const bool* value = find<bool>(key);
+  return value && *value;
 }
 
 int MemoryStore::get_int(const std::string& key) const {
-  return get<int>(key);
+  const int* value = find<int>(key);
+  return value ? *value : 0;
+}
+
+bool MemoryStore::holds_int(const std::string& key) const {
+  return find<int>(key) != nullptr;
 }
 
 void MemoryStore::set_bool(const std::string& key, bool value) {

@@ -32,6 +32,8 @@ class Store {
 
   virtual bool get_bool(const std::string& key) const = 0;
   virtual int get_int(const std::string& key) const = 0;
+  // Whether the key holds an integer: not when it is absent or holds a boolean.
+  virtual bool holds_int(const std::string& key) const = 0;
   virtual void set_bool(const std::string& key, bool value) = 0;
   virtual void set_int(const std::string& key, int value) = 0;
   virtual void flush() = 0;

@@ -40,10 +40,11 @@ class Recorder final : platform::Audio, platform::Ads, platform::Log, platform::
   void debug(std::string_view, std::string_view text) override {
     sink_({"log", std::string(text)});
   }
-  void warn(std::string_view text) override { debug({}, text); }
+  void warn(std::string_view text) override { sink_({"warning", std::string(text)}); }
 
   bool get_bool(const std::string& key) const override { return store_.get_bool(key); }
   int get_int(const std::string& key) const override { return store_.get_int(key); }
+  bool holds_int(const std::string& key) const override { return store_.holds_int(key); }
   void set_bool(const std::string& key, bool value) override;
   void set_int(const std::string& key, int value) override;
   void flush() override;

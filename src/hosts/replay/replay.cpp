@@ -68,7 +68,7 @@ Options parse_options(std::span<const std::string> arguments) {
   return options;
 }
 
-// The store's troubles are for the user, and no part of the output.
+// The game's and the store's troubles are for the user, and no part of the output.
 class ErrorLog final : public platform::Log {
  public:
   explicit ErrorLog(std::ostream& errors) : errors_(errors) {}
@@ -93,9 +93,10 @@ Record node_record(const NodeState& node) {
           to_field(node.percentage)};
 }
 
-void play(const Script& script, platform::Store& store, std::ostream& out) {
+void play(const Script& script, platform::Store& store, std::ostream& out, platform::Log& log) {
   using Kind = Command::Kind;
-  const auto print = [&out](double seconds, const Record& record) {
+  const auto print = [&out, &log](double seconds, const Record& record) {
+    if (record.front() == "warning") return log.warn(record.back());
     out << std::fixed << std::setprecision(3) << seconds;
     for (const std::string& field : record) out << '\t' << field;
     out << '\n';
@@ -148,7 +149,7 @@ int replay(std::span<const std::string> arguments, std::ostream& out, std::ostre
 
     const auto store = options.store ? std::make_unique<platform::FileStore>(*options.store, log)
                                      : std::make_unique<platform::MemoryStore>();
-    play(script, *store, out);
+    play(script, *store, out, log);
     return 0;
   } catch (const UsageError& error) {
     log.warn(error.what());

@@ -1,0 +1,127 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "levels/level_list.h"
+#include "platform/file_store.h"
+#include "support/game.h"
+#include "support/listeners.h"
+#include "support/player.h"
+#include "support/scratch_folder.h"
+
+namespace tests {
+namespace {
+
+using namespace std::string_literals;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+using testing::Matcher;
+
+std::string progress(int level, int current) {
+  return "isRunMoreThanOnce=true\nGet_Level=" + std::to_string(level) +
+         "\nGet_Current_Level=" + std::to_string(current) + "\n";
+}
+
+// The file's order is that of the first writes, and means nothing.
+std::multiset<std::string> lines_of(const std::string& text) {
+  std::istringstream stream(text);
+  std::multiset<std::string> lines;
+  for (std::string line; std::getline(stream, line);) lines.insert(line);
+  return lines;
+}
+
+// Goes to the map, and counts the badges that answer there.
+int open_badges(Game& game) {
+  game.at(11.5).tap("Home_play.png");
+  game.wait(1.1);
+  const std::vector<NodeState> locks = game.all("Lock.png");
+  return 1 + static_cast<int>(std::ranges::count(locks, 0, &NodeState::opacity));
+}
+
+TEST(Progress, WhateverTheFileHoldsTheReadableProgressLastsAndLaterWinsAreSaved) {
+  const int last = keysneak::level_count();
+  const std::string marker = "isRunMoreThanOnce=true\n";
+  const std::string far = std::to_string(last + 2);
+  const struct {
+    const char* name;
+    std::optional<std::string> text;  // none for no file at all
+    int launched;                     // the stored level after the launch
+    int won;                          // and after a win of the next level
+    std::vector<std::string> lines;   // on stderr, each with this
+  } rows[] = {
+      {"first run", {}, 0, 1, {}},
+      {"in step", progress(3, 4), 3, 4, {}},
+      {"all won", progress(last - 1, last), last - 1, last - 1, {}},
+      {"current far ahead", progress(5, 99), 5, 6, {"Get_Current_Level was 99, now 6"}},
+      {"current ahead", progress(2, 7), 2, 3, {"Get_Current_Level was 7, now 3"}},
+      {"current behind", progress(3, 3), 3, 4, {"Get_Current_Level was 3, now 4"}},
+      {"level too high",
+       progress(last + 2, last + 3),
+       last - 1,
+       last - 1,
+       {"Get_Level was " + far + ", now " + std::to_string(last - 1)}},
+      {"level below 0", progress(-3, 1), 0, 1, {"Get_Level was -3, now 0"}},
+      {"level unreadable",
+       marker + "Get_Level=3abc\nGet_Current_Level=6\n",
+       5,
+       6,
+       {"damaged", "Get_Level was unreadable, now 5"}},
+      {"level a NUL",
+       marker + "Get_Level=\0\nGet_Current_Level=6\n"s,
+       5,
+       6,
+       {"damaged", "Get_Level was unreadable, now 5"}},
+      {"only current, too high",
+       marker + "Get_Current_Level=" + far + "\n",
+       last - 1,
+       last - 1,
+       {"Get_Current_Level was " + far + ", now " + std::to_string(last)}},
+      {"nothing readable",
+       marker + "Get_Level=x\n",
+       0,
+       1,
+       {"damaged", "Get_Level was unreadable, now 0; Get_Current_Level was unreadable, now 1"}},
+      {"marker missing",
+       "Get_Level=5\nGet_Current_Level=6\n",
+       5,
+       6,
+       {"isRunMoreThanOnce restored"}},
+      {"marker a number",
+       "isRunMoreThanOnce=1\nGet_Level=5\nGet_Current_Level=6\n",
+       5,
+       6,
+       {"isRunMoreThanOnce restored"}},
+      {"marker behind a byte-order mark",
+       "\xef\xbb\xbf" + progress(5, 6),
+       5,
+       6,
+       {"damaged", "isRunMoreThanOnce restored"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ScratchFolder folder;
+    if (row.text) folder.write("progress", *row.text);
+    WarningLog log;
+    platform::FileStore store(folder / "progress", log);
+    Game game({}, {.store = &store});
+    const int open = row.launched + 1;
+    EXPECT_EQ(open_badges(game), open);
+    EXPECT_EQ(lines_of(folder.read("progress")), lines_of(progress(row.launched, open)));
+
+    game.tap("Map_" + std::to_string(open) + ".png");
+    ASSERT_TRUE(win_level(game.wait(1.1)));
+    EXPECT_EQ(lines_of(folder.read("progress")), lines_of(progress(row.won, row.won + 1)));
+
+    for (const std::string& event : game.take_events()) {
+      if (event.starts_with("warning ")) log.warnings.push_back(event.substr(8));
+    }
+    std::vector<Matcher<std::string>> lines;
+    for (const std::string& line : row.lines) lines.push_back(HasSubstr(line));
+    EXPECT_THAT(log.warnings, ElementsAreArray(lines));
+  }
+}
+
+}  // namespace
+}  // namespace tests
