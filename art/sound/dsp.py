@@ -99,3 +99,54 @@ class Mix:
             dry[:, start:start + sound.shape[1]] += sound
         wet = np.array([convolved(dry.mean(axis=0), room_response(seed)) for seed in (1, 2)])
         return self._room * wet + np.pad(dry, [(0, 0), (0, wet.shape[1] - dry.shape[1])])
+
+
+def _biquad(frequency, b, a):
+    """The response at these frequencies of a filter with these coefficients."""
+    z = np.exp(-2j * np.pi * frequency / RATE)
+    return np.polyval(b[::-1], z) / np.polyval(a[::-1], z)
+
+
+def _ear(frequency):
+    """How a loudness meter hears: a shelf lifts the highs by 4 dB, and a high-pass cuts rumble."""
+    k, q = np.tan(np.pi * 1681.974450955533 / RATE), 0.7071752369554196
+    lift = 10 ** (3.999843853973347 / 20)
+    edge = lift ** 0.4996667741545416
+    shelf = _biquad(frequency, [lift + edge * k / q + k * k, 2 * (k * k - lift), lift - edge * k / q + k * k],
+                    [1 + k / q + k * k, 2 * (k * k - 1), 1 - k / q + k * k])
+    k, q = np.tan(np.pi * 38.13547087602444 / RATE), 0.5003270373238773
+    high_pass = _biquad(frequency, [1, -2, 1], [1 + k / q + k * k, 2 * (k * k - 1), 1 - k / q + k * k])
+    return shelf * high_pass
+
+
+def _lufs(power):
+    return -0.691 + 10 * np.log10(np.maximum(power, 1e-20))
+
+
+def loudness(sound):
+    """The integrated and the loudest momentary loudness of a stereo sound in LUFS, read as a
+    broadcast meter reads them: in windows of 400 ms every 100 ms, with its two gates."""
+    padded = np.pad(sound, [(0, 0), (samples(0.4), samples(0.9))])
+    frequency = np.fft.rfftfreq(padded.shape[1], 1 / RATE)
+    heard = np.fft.irfft(np.fft.rfft(padded) * _ear(frequency), padded.shape[1])
+    energy = np.cumsum(np.pad((heard ** 2).sum(axis=0), (1, 0)))
+    window = samples(0.4)
+    starts = np.arange(0, len(energy) - window, samples(0.1))
+    power = (energy[starts + window] - energy[starts]) / window
+    audible = power[_lufs(power) > -70]
+    loud = audible[_lufs(audible) > _lufs(audible.mean()) - 10]
+    return _lufs(loud.mean()), _lufs(power).max()
+
+
+def limited(sound, ceiling, seconds=0.004):
+    """Turns the loudest moments down to the ceiling, easing in before each and out after it."""
+    reach = samples(seconds)
+    needed = np.minimum(1, ceiling / np.maximum(np.abs(sound).max(axis=0), 1e-9))
+    # Wrapping round keeps a loop's gain continuous across its seam; the other sounds end in
+    # silence, which it leaves alone.
+    window = np.lib.stride_tricks.sliding_window_view(np.pad(needed, reach, mode="wrap"), 2 * reach + 1)
+    lowest = window.min(axis=1)
+    ease = np.hanning(2 * reach + 3)[1:-1]
+    # The eased gain at any moment is an average of minima that each include that moment's need.
+    gain = np.convolve(np.pad(lowest, reach, mode="wrap"), ease / ease.sum(), mode="valid")
+    return sound * gain

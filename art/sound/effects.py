@@ -8,9 +8,10 @@ from notation import Band, Tempo, frequency_of
 
 
 def button():
+    # Blocks that ring a little longer than the band's are heard over it without a sharp peak.
     mix = Mix(0.14, room=0.04)
-    mix.add(instruments.wood_block(frequency_of("D5"), 0.1), at=0.002)
-    mix.add(instruments.wood_block(frequency_of("A5"), 0.1), at=0.024, gain=0.6)
+    mix.add(instruments.wood_block(frequency_of("D5"), 0.1, ring=2), at=0.002)
+    mix.add(instruments.wood_block(frequency_of("A5"), 0.1, ring=2), at=0.024, gain=0.9)
     return mix.once()
 
 

@@ -78,9 +78,11 @@ def muted_trombone(frequency, seconds):
     return normalised(faded(horn, 0.03, seconds / 3))
 
 
-def wood_block(frequency, seconds):
+def wood_block(frequency, seconds, ring=1.0):
+    """A hollow block of wood; ring lengthens its decay."""
     t = timeline(seconds)
-    block = ringing(t, frequency, [(1, 1, 0.018), (1.58, 0.35, 0.009), (2.7, 0.2, 0.005)])
+    modes = [(1, 1, 0.018), (1.58, 0.35, 0.009), (2.7, 0.2, 0.005)]
+    block = ringing(t, frequency, [(ratio, level, ring * decay) for ratio, level, decay in modes])
     return normalised(faded(block, 0.001, 0.02))
 
 

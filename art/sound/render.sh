@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Synthesises the music and the sound effects into resources/.
+# Synthesises the music and the sound effects into resources/, then checks their levels.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -8,3 +8,4 @@ root=$here/../..
 "$root/scripts/install-packages.sh" lame python3-numpy
 # Debian's numpy is visible only to Debian's own Python.
 /usr/bin/python3 -B "$here/render.py" "$root/resources"
+"$here/check.sh"

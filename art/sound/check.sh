@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Holds the sounds in resources/ to the levels that players need; render.sh runs it too.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$here/../..
+
+"$root/scripts/install-packages.sh" ffmpeg python3-numpy
+/usr/bin/python3 -B "$here/check.py" "$root/resources"
