@@ -1,11 +1,15 @@
 #include "hosts/replay/replay.h"
 
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
 
 #include "levels/level_list.h"
+#include "platform/file_store.h"
+#include "support/listeners.h"
 #include "support/scratch_folder.h"
 
 namespace tests {
@@ -33,6 +37,28 @@ struct ReplayHost : testing::Test {
     folder.write("script", script);
     options.insert(options.begin(), folder / "script");
     return run(options);
+  }
+
+  // In a process of its own, as a second game would be. Gives no output.
+  Result play_in_a_child(const std::string& script, Arguments options) {
+    folder.write("script", script);
+    options.insert(options.begin(), folder / "script");
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("no pipe");
+    const pid_t child = fork();
+    if (child == 0) {
+      const Result result = run(options);
+      const bool told = write(ends[1], result.errors.data(), result.errors.size()) >= 0;
+      _exit(told ? result.status : 99);
+    }
+    close(ends[1]);
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, got);
+    close(ends[0]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", errors};
   }
 
   static void expect_refusal(const Result& result, const std::string& naming) {
@@ -85,6 +111,36 @@ TEST_F(ReplayHost, OptionsSetTheStoreTheViewAndTheFrameRate) {
   EXPECT_THAT(result.out, HasSubstr("Get_Level============================================3\n"));
   EXPECT_THAT(result.out,
               EndsWith("0.300\tnode\tLoadindbar_2.png\t259\t600\t0.5\t2\t0\t255\t1\t3\n"));
+}
+
+TEST_F(ReplayHost, TheGamesWarningsGoToStderr) {
+  folder.write("progress", "isRunMoreThanOnce=true\nGet_Level=5\nGet_Current_Level=99\n");
+  const Result result = play("1 end\n", {"--store", folder / "progress"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors,
+            "keysneak-replay: mended the stored progress: Get_Current_Level was 99, now 6\n");
+  EXPECT_THAT(result.out, Not(HasSubstr("99")));
+}
+
+TEST_F(ReplayHost, ASecondGameOnTheStoreNeverWritesIt) {
+  const std::string start = "isRunMoreThanOnce=true\nGet_Level=0\nGet_Current_Level=1\n";
+  const std::string win = "level 1\n1.5 down 0 372 645\n9 up 0\n9 end\n";
+  const Arguments store{"--store", folder / "progress"};
+  folder.write("progress", start);
+  {
+    WarningLog log;
+    const platform::FileStore first_game(folder / "progress", log);
+    const Result second_game = play_in_a_child(win, store);
+    EXPECT_EQ(second_game.status, 0);
+    EXPECT_THAT(second_game.errors, EndsWith("is in use by another game; progress will last only "
+                                             "until this one is closed\n"));
+    EXPECT_EQ(std::ranges::count(second_game.errors, '\n'), 1);
+    EXPECT_EQ(folder.read("progress"), start);
+  }
+  const Result later_game = play_in_a_child(win, store);
+  EXPECT_EQ(later_game.status, 0);
+  EXPECT_EQ(later_game.errors, "");
+  EXPECT_EQ(folder.read("progress"), "isRunMoreThanOnce=true\nGet_Level=1\nGet_Current_Level=2\n");
 }
 
 TEST_F(ReplayHost, OpeningLinesChooseTheLevelAndTheRandomValues) {
