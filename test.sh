@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 preset=${1:-default}
 
-scripts/install-packages.sh xvfb xdotool
+scripts/install-packages.sh build "$preset" test
 scripts/build.sh "$preset"
 ctest --preset "$preset"

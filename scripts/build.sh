@@ -6,11 +6,7 @@ cd "$(dirname "$0")/.."
 preset=$1
 shift
 
-packages=(g++ cmake ninja-build pkg-config fonts-liberation libgl1-mesa-dri
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
-  libgtest-dev libgmock-dev libbenchmark-dev)
-[[ $preset != clang ]] || packages+=(clang)
-scripts/install-packages.sh "${packages[@]}"
+scripts/install-packages.sh build "$preset"
 
 cmake --preset "$preset" --log-level=WARNING >/dev/null
 cmake --build --preset "$preset" --target "${@:-all}"
