@@ -3,5 +3,6 @@
 set -euo pipefail
 root=$(dirname "$0")
 
-"$root/scripts/build.sh" default keysneak
+# The build's output goes to stderr, leaving stdout to the game.
+"$root/scripts/build.sh" default keysneak >&2
 exec "$root/build/keysneak" "$@"
