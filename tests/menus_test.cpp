@@ -129,7 +129,8 @@ TEST(Loading, TheDotsAppearInTurnAndVanishTogether) {
 }
 
 TEST(Loading, LeadsToTheLevelAfterTheOneWhoseNextWasPressedOrElseHome) {
-  const std::pair<int, int> cases[] = {{1, 2}, {5, 6}, {9, 10}, {10, 0}, {-1, 0}};
+  const int last = keysneak::level_count();
+  const std::pair<int, int> cases[] = {{1, 2}, {5, 6}, {last - 1, last}, {last, 0}, {-1, 0}};
   for (const auto& [pressed_in, next] : cases) {
     Game game;
     keysneak::Is_Levevl = pressed_in;

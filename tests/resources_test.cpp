@@ -40,7 +40,7 @@ TEST(Resources, ImagesThatDecideTheGameHaveTheirSizes) {
       ++checked;
     }
   }
-  EXPECT_EQ(checked, 37);
+  EXPECT_EQ(checked, 27 + keysneak::level_count()) << "with a badge for each level";
 }
 
 TEST(Resources, EverySoundPlaysAndAMissingOneIsReportedOnce) {
