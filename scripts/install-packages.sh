@@ -11,7 +11,7 @@ declare -A needs=(
   [sanitize]=g++
   [clang]=clang
   [test]="xvfb xdotool"
-  [format]=clang-format
+  [format]=clang-format-19
 )
 declare -A why=(
   [build]="to build the game"

@@ -52,7 +52,7 @@ ActionPtr effect(Duration length, Effect::Function function) {
 
 class Tween final : public Timed {
  public:
-  Tween(float seconds, Vec2 Node::*property, Vec2 target, Ease ease)
+  Tween(float seconds, Vec2 Node::* property, Vec2 target, Ease ease)
       : Timed(from_seconds(seconds)), property_(property), target_(target), ease_(ease) {}
 
   void start(Node& node) override {
@@ -74,7 +74,7 @@ class Tween final : public Timed {
     return fraction;
   }
 
-  Vec2 Node::*property_;
+  Vec2 Node::* property_;
   Vec2 origin_;
   Vec2 target_;
   Ease ease_;

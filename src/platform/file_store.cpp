@@ -93,7 +93,7 @@ std::error_code replace_file(const fs::path& file, const std::string& text) {
   if (handle < 0) return last_error();
 
   // The store keeps its mode; a new one gets the umask's.
-  struct stat old {};
+  struct stat old{};
   const bool kept = stat(file.c_str(), &old) != 0 || fchmod(handle, old.st_mode & 07777) == 0;
   if (!kept || !write_all(handle, text) || fsync(handle) != 0) error = last_error();
   if (close(handle) != 0 && !error) error = last_error();
