@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "hosts/replay/simulation.h"
 #include "levels/level_list.h"
 #include "platform/file_store.h"
 #include "support/listeners.h"
@@ -141,6 +142,15 @@ TEST_F(ReplayHost, ASecondGameOnTheStoreNeverWritesIt) {
   EXPECT_EQ(later_game.status, 0);
   EXPECT_EQ(later_game.errors, "");
   EXPECT_EQ(folder.read("progress"), "isRunMoreThanOnce=true\nGet_Level=1\nGet_Current_Level=2\n");
+}
+
+TEST(Simulation, FramesKeepTheirTimeUpToTheLatestAtTheHighestRate) {
+  using namespace std::chrono_literals;
+  using hosts::Simulation;
+  EXPECT_EQ(Simulation::time_of(1, 3), 333'333'333ns);
+  EXPECT_EQ(Simulation::time_of(2, 3), 666'666'666ns);
+  EXPECT_EQ(Simulation::time_of(3, 3), 1s);
+  EXPECT_EQ(Simulation::time_of(10'000'000'001, 10'000), 1'000'000'000'100'000ns);
 }
 
 TEST_F(ReplayHost, OpeningLinesChooseTheLevelAndTheRandomValues) {

@@ -13,7 +13,8 @@ namespace {
 using engine::TouchPhase;
 using Kind = Command::Kind;
 
-constexpr double latest_time = 1e6;  // seconds; keeps the clock far from overflowing
+constexpr double latest_time =
+    1e6;  // seconds; at any frame rate allowed, far from overflowing the clock
 
 // The words of one line, taken from the left.
 class Words {

@@ -37,12 +37,15 @@ void Simulation::run_until(double seconds) {
 
 void Simulation::run_frame() {
   ++frame_;
-  engine_.advance(time_of(frame_) - time_of(frame_ - 1));
+  engine_.advance(time_of(frame_, frames_per_second_) - time_of(frame_ - 1, frames_per_second_));
 }
 
-// Rounding each frame's time, and not its length, keeps the errors from adding up.
-engine::Duration Simulation::time_of(std::int64_t frame) const {
-  return engine::Duration(std::chrono::seconds(frame)) / frames_per_second_;
+// Rounding each frame's time, and not its length, keeps the errors from adding up. The whole
+// seconds come first, as the frame count in nanoseconds can overflow long before the clock would.
+engine::Duration Simulation::time_of(std::int64_t frame, int frames_per_second) {
+  const std::chrono::seconds whole(frame / frames_per_second);
+  return whole +
+         engine::Duration(std::chrono::seconds(frame % frames_per_second)) / frames_per_second;
 }
 
 double Simulation::now() const {

@@ -53,9 +53,10 @@ class Simulation {
   void tap(std::string_view image, int finger);
   engine::Engine& engine() { return engine_; }
 
- private:
-  engine::Duration time_of(std::int64_t frame) const;
+  // When that frame begins.
+  static engine::Duration time_of(std::int64_t frame, int frames_per_second);
 
+ private:
   int frames_per_second_;
   std::int64_t frame_ = 0;
   Recorder recorder_;
