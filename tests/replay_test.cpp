@@ -144,6 +144,18 @@ TEST_F(ReplayHost, ASecondGameOnTheStoreNeverWritesIt) {
   EXPECT_EQ(folder.read("progress"), "isRunMoreThanOnce=true\nGet_Level=1\nGet_Current_Level=2\n");
 }
 
+TEST_F(ReplayHost, OutputThatCannotBeWrittenIsAnError) {
+  // As on a full disk.
+  struct Full final : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+  } full;
+  std::ostream out(&full);
+  std::ostringstream errors;
+  folder.write("script", "1 dump\n1 end\n");
+  EXPECT_EQ(hosts::replay(Arguments{folder / "script"}, out, errors), 1);
+  EXPECT_EQ(errors.str(), "keysneak-replay: cannot write the output\n");
+}
+
 TEST(Simulation, FramesKeepTheirTimeUpToTheLatestAtTheHighestRate) {
   using namespace std::chrono_literals;
   using hosts::Simulation;

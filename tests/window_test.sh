@@ -77,6 +77,9 @@ drag_is_heard() {
 
 test_bad_starts() {
   expect_refusal 2 --fly "$keysneak" --fly
+  for option in --version --help; do
+    expect_refusal 1 'cannot write' sh -c '"$0" "$1" >/dev/full' "$keysneak" "$option"
+  done
   expect_refusal 1 'no display to open' env -u DISPLAY "$keysneak"
   expect_refusal 1 'no display answers at :999' env DISPLAY=:999 "$keysneak"
   ! logged 'sound' || fail "the sound was sought before the window"

@@ -25,6 +25,13 @@ void print_usage() {
 )";
 }
 
+// Output that is lost is an error, as for any other tool.
+int status_of_output() {
+  if (std::cout.flush()) return 0;
+  std::cerr << "keysneak: cannot write the output\n";
+  return 1;
+}
+
 void play(platform::Log& log) {
   // SDL turns these into a request to quit, but only if they are not being ignored.
   std::signal(SIGINT, SIG_DFL);
@@ -64,11 +71,11 @@ int main(int argc, char** argv) {
   for (const std::string_view option : std::span(argv, argc).subspan(1)) {
     if (option == "--help") {
       hosts::print_usage();
-      return 0;
+      return hosts::status_of_output();
     }
     if (option == "--version") {
       std::cout << "keysneak " KEYSNEAK_VERSION "\n";
-      return 0;
+      return hosts::status_of_output();
     }
     if (option != "--verbose") {
       std::cerr << "keysneak: unknown option '" << option << "' (try --help)\n";

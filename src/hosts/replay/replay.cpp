@@ -150,6 +150,7 @@ int replay(std::span<const std::string> arguments, std::ostream& out, std::ostre
     const auto store = options.store ? std::make_unique<platform::FileStore>(*options.store, log)
                                      : std::make_unique<platform::MemoryStore>();
     play(script, *store, out, log);
+    if (!out.flush()) throw std::runtime_error("cannot write the output");
     return 0;
   } catch (const UsageError& error) {
     log.warn(error.what());
