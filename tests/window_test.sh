@@ -92,12 +92,26 @@ test_bad_starts() {
   done
 }
 
+# catches PID SIGNAL_NUMBER: whether the process has a handler of its own for that signal.
+catches() {
+  local mask
+  mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
+  [[ -n $mask ]] && (((16#$mask >> ($2 - 1)) & 1))
+}
+
 test_signals() {
   for signal in INT TERM; do
     start_game
     kill -s "$signal" "$game"
     eventually game_has_ended
     wait "$game" || fail "SIG$signal: exit $?"
+
+    # Long before there is a window.
+    "$keysneak" 2>>"$log" &
+    game=$!
+    eventually catches "$game" "$(kill -l "$signal")"
+    kill -s "$signal" "$game"
+    wait "$game" || fail "SIG$signal at the start: exit $?"
   done
 }
 

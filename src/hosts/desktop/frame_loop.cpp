@@ -1,21 +1,37 @@
 #include "hosts/desktop/frame_loop.h"
 
 #include <algorithm>
+#include <csignal>
 #include <thread>
 #include <utility>
 
 namespace hosts {
+namespace {
+
+volatile std::sig_atomic_t signalled = 0;
+
+void note_signal(int) {
+  signalled = 1;
+}
+
+}  // namespace
+
+void FrameLoop::end_on_signals() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  std::signal(SIGINT, note_signal);
+  std::signal(SIGTERM, note_signal);
+}
 
 FrameLoop::FrameLoop(engine::Engine& engine, Window& window)
     : engine_(engine), window_(window), input_(engine.scenes()) {}
 
 void FrameLoop::run() {
-  while (!closed_) {
+  while (!closed_ && !signalled) {
     SDL_Event event;
     if (engine_.scenes().frame_loop_runs()) {
       play_frame();
       wait_for_next_frame();
-    } else if (SDL_WaitEvent(&event)) {
+    } else if (SDL_WaitEventTimeout(&event, 100)) {  // a signal does not end the wait
       handle(event);
     }
     while (SDL_PollEvent(&event)) handle(event);

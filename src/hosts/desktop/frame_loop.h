@@ -13,6 +13,9 @@ class FrameLoop {
  public:
   FrameLoop(engine::Engine& engine, Window& window);
 
+  // From then on SIGINT and SIGTERM end `run`. SDL would see to it too, but only once it is set up.
+  static void end_on_signals();
+
   // Until the window is closed or the process is told to end.
   void run();
 

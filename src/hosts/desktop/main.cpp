@@ -1,4 +1,3 @@
-#include <csignal>
 #include <iostream>
 #include <optional>
 #include <span>
@@ -33,10 +32,6 @@ int status_of_output() {
 }
 
 void play(platform::Log& log) {
-  // SDL turns these into a request to quit, but only if they are not being ignored.
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-
   // The engine's textures must go before the window does, though the engine comes first.
   std::optional<Window> window;
   std::optional<SdlGraphics> graphics;
@@ -67,6 +62,7 @@ void play(platform::Log& log) {
 }  // namespace hosts
 
 int main(int argc, char** argv) {
+  hosts::FrameLoop::end_on_signals();
   bool verbose = false;
   for (const std::string_view option : std::span(argv, argc).subspan(1)) {
     if (option == "--help") {
