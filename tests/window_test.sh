@@ -149,6 +149,19 @@ eventually test -s display
 DISPLAY=:$(<display)
 export DISPLAY
 
+test_a_lost_marker_keeps_the_progress() {
+  printf 'Get_Level=5\nGet_Current_Level=6\n' >"$store"
+  start_game
+  logged 'Get_Level============================================5' || fail "the progress was lost"
+  logged 'isRunMoreThanOnce restored' || fail "no word of the mend"
+  kill -s TERM "$game"
+  wait "$game" || fail "SIGTERM: exit $?"
+  for line in isRunMoreThanOnce=true Get_Level=5 Get_Current_Level=6; do
+    grep -qx "$line" "$store" || fail "no $line in the store: $(cat "$store")"
+  done
+}
+
 test_bad_starts
 test_signals
 test_a_win_outlasts_a_kill
+test_a_lost_marker_keeps_the_progress
