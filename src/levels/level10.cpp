@@ -28,13 +28,13 @@ const LevelDefinition table{
          .green  = {.ends = at_second_bar, .then = release_once, .key_point = Vec2{430, 706}},
          .orange = {.key_point = Vec2{355, 534}},
          .red    = {.key_point = Vec2{355, 534}},
-         .release = {.after = 5, .clears = green}},
+         .release = {.after = 5, .unmarks = green}},
         // Officer 3
         {.look = 5, .at = {370, 501}, .beam = -10, .line = 65, .bar_point = {366, 578},
          .arrival = {unless_done(green), unless_done(red), otherwise(release_once)},
          .green  = {.then = red_start},
          .red    = {.ends = at_second_bar, .then = release_once},
-         .release = {.after = 5, .clears = green}},
+         .release = {.after = 5, .unmarks = green}},
         // Officer 4
         {.look = 2, .at = {441, 376}, .beam = 20, .line = 90, .bar_point = {428, 452},
          .arrival = {unless_done(orange), unless_done(red)},

@@ -28,14 +28,14 @@ const LevelDefinition table{
          .green  = {.ends = at_second_bar, .done_at_every_bar = true, .then = start_orange},
          .orange = {.then = red_start},
          .red    = {.ends = at_second_bar, .then = lock},
-         .release = {.after = 5, .clears = green}},
+         .release = {.after = 5, .unmarks = green}},
         // Officer 2
         {.look = 5, .at = {357, 665}, .beam = -30, .line = 50, .bar_point = {464, 693},
          .arrival = {unless_done(green), unless_done(orange), unless_done(red), otherwise(lock)},
          .green  = {.then = start_orange},
          .orange = {.then = red_start, .key_point = Vec2{431, 649}},
          .red    = {.then = lock},
-         .release = {.after = 5, .clears = orange}},
+         .release = {.after = 5, .unmarks = orange}},
         // Officer 3
         {.look = 4, .at = {312, 388}, .beam = -10, .line = 70, .bar_point = {403, 441},
          .arrival = {unless_done(green), otherwise(lock)},

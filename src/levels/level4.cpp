@@ -25,7 +25,7 @@ const LevelDefinition table{
          .green  = {.ends = at_second_bar, .then = release_repeating},
          .orange = no_such_stage,
          .red    = no_such_stage,
-         .release = {.after = 5, .clears = green}},
+         .release = {.after = 5, .unmarks = green}},
         // Officer 2
         {.look = 5, .at = {334, 666}, .beam = -30, .line = 50, .bar_point = {450, 693},
          .arrival = {unless_done(green), unless_done(orange), unless_done(red),
@@ -44,7 +44,7 @@ const LevelDefinition table{
          .green  = {.ends = at_second_bar, .then = red_start},
          .orange = no_such_stage,
          .red    = {.then = lock},
-         .release = {.after = 3, .clears = green}},
+         .release = {.after = 3, .unmarks = green}},
         // Officer 5
         {.look = 5, .at = {752, 476}, .beam = 10, .line = 80, .bar_point = {860, 512},
          .arrival = {unless_done(green), otherwise(hide | stop_green)},

@@ -21,7 +21,7 @@ const LevelDefinition table{
          .arrival = {always(start_green)},
          .green  = {.ends = at_second_bar, .then = set_lock | release_repeating},
          .orange = {.ends = at_second_bar, .then = plain_red, .warning_period = 3},
-         .release = {.after = 5, .clears = green}},
+         .release = {.after = 5, .unmarks = green}},
         // Officer 2
         {.look = 1, .at = {257, 479}, .beam = -20, .line = 50, .bar_point = {355, 534},
          .arrival = {unless_done(green), unless_done(orange), unless_done(red),
@@ -38,7 +38,7 @@ const LevelDefinition table{
          .arrival = {unless_done(orange), unless_done(red), otherwise(release_once)},
          .orange = {.then = red_start},
          .red    = {.ends = at_second_bar, .then = release_once},
-         .release = {.after = 5, .clears = orange}},
+         .release = {.after = 5, .unmarks = orange}},
         // Officer 5
         {.look = 4, .at = {517, 375}, .beam = 20, .line = 90, .bar_point = {630, 416},
          .arrival = {unless_done(green), unless_done(orange), unless_done(red)},

@@ -32,7 +32,7 @@ const LevelDefinition table{
         {.look = 1, .at = {370, 501}, .beam = -10, .line = 65, .bar_point = {366, 578},
          .arrival = {unless_done(green), otherwise(release_once)},
          .green  = {.ends = at_second_bar, .then = release_once},
-         .release = {.after = 5, .clears = green}},
+         .release = {.after = 5, .unmarks = green}},
         // Officer 4
         {.look = 5, .at = {441, 376}, .beam = 20, .line = 90, .bar_point = {428, 452},
          .arrival = {unless_done(green), unless_done(red)},
@@ -42,7 +42,7 @@ const LevelDefinition table{
          .arrival = {unless_done(green), unless_done(orange, start_green)},
          .green  = {.marks = orange, .then = start_orange},
          .orange = {.then = red_start},
-         .red    = {.marks = green, .clears = orange, .then = start_orange}},
+         .red    = {.marks = green, .unmarks = orange, .then = start_orange}},
         // Officer 6
         {.look = 3, .at = {699, 682}, .beam = -10, .line = 60, .bar_point = {790, 728},
          .arrival = {unless_done(green), otherwise(hide | stop_green)},

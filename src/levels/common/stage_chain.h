@@ -107,8 +107,8 @@ struct StageRule {
   bool done_at_every_bar = false;  // so that leaving after one bar skips the second
 
   // At its end:
-  std::optional<Stage> marks;  // as done, in place of itself
-  std::optional<Stage> clears;
+  std::optional<Stage> marks;    // as done, in place of itself
+  std::optional<Stage> unmarks;  // takes back its done mark
   Steps then = Steps::nothing;
   std::optional<float> warning_period;
 
@@ -121,7 +121,7 @@ inline constexpr StageRule no_such_stage{.ends = Ends::never_ticks};
 // A release lifts the officer's lock, and may take back a done mark. It starts nothing.
 struct Release {
   float after = 5;  // seconds
-  std::optional<Stage> clears;
+  std::optional<Stage> unmarks;
 };
 
 }  // namespace keysneak

@@ -114,7 +114,7 @@ void Thefts::end_stage(Stage stage, const StageRule& rule) {
   stop(stage);
   if (rules.bar_empties == BarEmpties::at_stage_end) level.yard.bar(stage)->set_percentage(0);
   officer().done[rule.marks.value_or(stage)] = true;
-  if (rule.clears) officer().done[*rule.clears] = false;
+  if (rule.unmarks) officer().done[*rule.unmarks] = false;
   take_steps(rule.then);
   if (rule.warning_period) level.lighthouse.warn_every(*rule.warning_period);
 }
@@ -142,7 +142,7 @@ void Thefts::take_steps(Steps steps) {
 void Thefts::level_relese_police(int k) {
   Officer& released = level.police.at(k);
   released.locked = false;
-  if (const auto stage = released.definition->release.clears) released.done[*stage] = false;
+  if (const auto stage = released.definition->release.unmarks) released.done[*stage] = false;
 }
 
 void Thefts::fly_key(const StageRule& rule) {
