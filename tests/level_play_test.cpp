@@ -76,7 +76,7 @@ TEST_P(EveryLevel, TheLayoutStretchesWithTheView) {
     ASSERT_EQ(stretched.size(), designed.size());
     for (std::size_t i = 0; i < designed.size(); ++i) {
       SCOPED_TRACE(designed[i].image);
-      // Parking is in screen pixels, and does not stretch.
+      // Parking is in view pixels, and does not stretch.
       const float x = designed[i].position.x;
       const float parked = x < -5000 ? -10000.f : x < 0 ? -1000.f : x > 1024 ? 1000.f : 0.f;
       EXPECT_NEAR(stretched[i].position.x, (x - parked) * factor.x + parked, 0.01);

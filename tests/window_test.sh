@@ -54,7 +54,7 @@ start_game() {
 
 game_has_ended() { ! kill -0 "$game" 2>/dev/null; }
 
-# In design points, whose origin is at the bottom left.
+# In design units, whose origin is at the bottom left.
 point_at() {
   xdotool mousemove --window "$window" $(($1 * width / 1024)) $(((768 - $2) * height / 768))
 }

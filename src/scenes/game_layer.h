@@ -11,7 +11,9 @@ using engine::Sprite;
 using engine::Touch;
 using engine::Vec2;
 
-// Every layout is given in the design units of this screen, and stretched to the view.
+// Layouts are in design units, the pixels of this screen, and `to_pixels` stretches them to the
+// view; nodes and touches are in view pixels. Every host gives a view of this size, where the two
+// are one; only tests ask for others.
 inline constexpr engine::Size design_size{1024, 768};
 inline constexpr Vec2 screen_centre{design_size.width / 2, design_size.height / 2};
 

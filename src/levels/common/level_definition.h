@@ -12,7 +12,7 @@ namespace keysneak {
 struct OfficerDefinition {
   int look = 0;  // 1 to 5
   Vec2 at;
-  float stand_off = -50;  // from him to where the prisoner stands, in screen pixels
+  float stand_off = -50;  // from him to where the prisoner stands, in view pixels
 
   // How a sweep at him turns the beam and the detection line, and the length (in images) at which
   // it leaves the line.

@@ -10,7 +10,7 @@ namespace keysneak {
 
 // A police officer in play.
 struct Officer {
-  // Where the prisoner stands to rob him, in screen pixels.
+  // Where the prisoner stands to rob him, in view pixels.
   Vec2 stand_point() const { return sprite->position + Vec2{definition->stand_off, 0}; }
 
   const OfficerDefinition* definition = nullptr;

@@ -14,7 +14,7 @@ inline constexpr Vec2 home_spot{95, 671};
 inline constexpr Vec2 lighthouse_lamp{91, 386};
 inline constexpr Vec2 bar_frame_rest{221, 567};
 
-// Nodes are never removed, only parked off screen. These shifts are in screen pixels.
+// Nodes are never removed, only parked off screen. These shifts are in view pixels.
 inline constexpr Vec2 parked_left{-1000, 0};
 inline constexpr Vec2 parked_right{1000, 0};
 inline constexpr Vec2 parked_far_left{-10000, 0};
