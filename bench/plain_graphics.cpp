@@ -1,5 +1,6 @@
 #include "plain_graphics.h"
 
+#include "hosts/sdl/image_file.h"
 #include "hosts/sdl/sdl_graphics.h"
 
 namespace bench {

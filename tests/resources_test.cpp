@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 
 #include "app/sounds.h"
+#include "hosts/sdl/image_file.h"
 #include "hosts/sdl/sdl_audio.h"
-#include "hosts/sdl/sdl_graphics.h"
 #include "levels/level_list.h"
 #include "support/game.h"
 #include "support/listeners.h"

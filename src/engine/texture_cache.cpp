@@ -15,10 +15,6 @@ const Texture& TextureCache::get(const std::string& file) {
   return textures_.try_emplace(file, file, graphics_.load_image(file)).first->second;
 }
 
-void TextureCache::expect(const std::string& file) {
-  if (!textures_.contains(file)) graphics_.expect_image(file);
-}
-
 Texture TextureCache::render_text(const std::string& text, const std::string& font_file,
                                   int font_size) {
   return {text, graphics_.render_text(text, font_file, font_size * image_pixels_per_unit)};

@@ -27,8 +27,6 @@ class TextureCache {
   explicit TextureCache(platform::Graphics& graphics) : graphics_(graphics) {}
 
   const Texture& get(const std::string& file);
-  // Lets the host work ahead on a large image while others load.
-  void expect(const std::string& file);
   // Not cached.
   Texture render_text(const std::string& text, const std::string& font_file, int font_size);
 

@@ -52,13 +52,11 @@ class Graphics {
   virtual ~Graphics() = default;
 
   // Neither returns null: the game cannot go on without its pictures, so a host that cannot
-  // deliver one ends the run.
+  // deliver one ends the run. An image's size must be known at once, its pixels only once a frame
+  // shows it.
   virtual std::unique_ptr<Image> load_image(const std::string& file) = 0;
   virtual std::unique_ptr<Image> render_text(const std::string& text, const std::string& font_file,
                                              int pixel_height) = 0;
-
-  // Only a hint that the image is about to be loaded; a host may start on it in the meantime.
-  virtual void expect_image(const std::string& /*file*/) {}
 
   virtual void draw(const Frame& frame) = 0;
 };

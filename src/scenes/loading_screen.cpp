@@ -17,11 +17,8 @@ bool LoadingScreen::init() {
   measure_view();
   engine::log("%3.0f", win_size.width);
 
-  // The game's first frame waits for these two.
-  constexpr char landscape_image[] = "loading_landscape.png";
-  engine::textures().expect(landscape_image);
   background = add_sprite("Home_bg.png", screen_centre);
-  landscape = add_sprite(landscape_image, screen_centre);
+  landscape = add_sprite("loading_landscape.png", screen_centre);
   add_loading_dots();
 
   percent_label = add_child(

@@ -1,6 +1,5 @@
 #include "hosts/sdl/sdl_graphics.h"
 
-#include <SDL_image.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -65,12 +64,6 @@ void split_triangle(Vec2 a, Vec2 b, Vec2 c, int splits, const auto& use) {
 
 }  // namespace
 
-OwnedSurface load_surface(const std::filesystem::path& file) {
-  OwnedSurface surface(IMG_Load(file.c_str()));
-  if (!surface) fail_with_sdl_error("cannot load " + file.string());
-  return surface;
-}
-
 Transform view_to_output(platform::Size view, SDL_Renderer* renderer) {
   int width = 0;
   int height = 0;
@@ -101,7 +94,7 @@ void fill_outline(SDL_Renderer* renderer, SDL_Texture* texture, const Rect& cont
 }
 
 SdlGraphics::SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources)
-    : renderer_(renderer), resources_(std::move(resources)) {
+    : renderer_(renderer), resources_(std::move(resources)), loader_(renderer) {
   return_large_blocks_when_freed();
   if (TTF_Init() != 0) fail_with_sdl_error("cannot start the font library");
 }
@@ -112,14 +105,7 @@ SdlGraphics::~SdlGraphics() {
 }
 
 std::unique_ptr<platform::Image> SdlGraphics::load_image(const std::string& file) {
-  auto expected = decoding_.extract(file);
-  const OwnedSurface surface = expected ? expected.mapped().get() : load_surface(resources_ / file);
-  return std::make_unique<TrimmedImage>(renderer_, surface.get());
-}
-
-void SdlGraphics::expect_image(const std::string& file) {
-  IMG_Init(IMG_INIT_PNG);  // or two threads would race to do it
-  decoding_[file] = std::async(std::launch::async, load_surface, resources_ / file);
+  return loader_.load(resources_ / file);
 }
 
 std::unique_ptr<platform::Image> SdlGraphics::render_text(const std::string& text,
@@ -130,12 +116,19 @@ std::unique_ptr<platform::Image> SdlGraphics::render_text(const std::string& tex
   if (!font) font.reset(TTF_OpenFont(path.c_str(), pixel_height));
   if (!font) fail_with_sdl_error("cannot load " + path.string());
 
-  const OwnedSurface line(TTF_RenderUTF8_Blended(font.get(), text.c_str(), {255, 255, 255, 255}));
+  OwnedSurface line(TTF_RenderUTF8_Blended(font.get(), text.c_str(), {255, 255, 255, 255}));
   if (!line) fail_with_sdl_error("cannot write with " + path.string());
-  return std::make_unique<TrimmedImage>(renderer_, line.get());
+  return std::make_unique<TrimmedImage>(renderer_, std::move(line));
 }
 
 void SdlGraphics::draw(const platform::Frame& frame) {
+  // Mostly this frame's share of the images that are yet to be shown.
+  constexpr auto upload_time = std::chrono::milliseconds(2);
+  loader_.upload_for(upload_time);
+  for (const Patch& patch : frame.patches) {
+    if (!image_of(patch).is_uploaded()) loader_.finish(image_of(patch));
+  }
+
   if (frame.patches.empty() || !hides_all_behind(frame.patches.front(), frame.view)) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer_);
@@ -153,12 +146,13 @@ void SdlGraphics::draw(const platform::Frame& frame) {
 }
 
 void SdlGraphics::draw_patch(const Patch& patch, const Transform& view_to_output) {
-  const TrimmedImage& image = image_of(patch);
-  if (!image.texture()) return;
-  SDL_SetTextureBlendMode(image.texture(),
-                          needs_no_blending(patch) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  fill_outline(renderer_, image.texture(), image.content(), clip(patch.outline, image.content()),
-               view_to_output * patch.to_view, patch.opacity);
+  const SDL_BlendMode blending =
+      needs_no_blending(patch) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+  for (const TrimmedImage::Band& band : image_of(patch).bands()) {
+    SDL_SetTextureBlendMode(band.texture.get(), blending);
+    fill_outline(renderer_, band.texture.get(), band.held, clip(patch.outline, band.shown),
+                 view_to_output * patch.to_view, patch.opacity);
+  }
 }
 
 }  // namespace hosts

@@ -3,17 +3,19 @@
 #include <SDL_ttf.h>
 
 #include <filesystem>
-#include <future>
 #include <map>
 #include <utility>
 
+#include "hosts/sdl/image_file.h"
+#include "hosts/sdl/image_loader.h"
 #include "hosts/sdl/sdl_support.h"
 #include "platform/graphics.h"
 
 namespace hosts {
 
-// Draws with an SDL renderer, which must outlive this and its images. A file that cannot be loaded
-// throws, naming it.
+// Draws with an SDL renderer, which must outlive this, and this its images. A file that cannot be
+// loaded throws, naming it: at once if it is missing, and at the latest when it is first drawn if
+// it cannot be decoded.
 class SdlGraphics final : public platform::Graphics {
  public:
   SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources);
@@ -23,7 +25,6 @@ class SdlGraphics final : public platform::Graphics {
   std::unique_ptr<platform::Image> render_text(const std::string& text,
                                                const std::string& font_file,
                                                int pixel_height) override;
-  void expect_image(const std::string& file) override;
   // Leaves presenting to the caller.
   void draw(const platform::Frame& frame) override;
 
@@ -33,10 +34,8 @@ class SdlGraphics final : public platform::Graphics {
   SDL_Renderer* renderer_;
   std::filesystem::path resources_;
   std::map<std::pair<std::string, int>, Owned<TTF_Font, TTF_CloseFont>> fonts_;
-  std::map<std::string, std::future<OwnedSurface>> decoding_;
+  ImageLoader loader_;
 };
-
-OwnedSurface load_surface(const std::filesystem::path& file);
 
 // From a view, whose y points up, to all of the renderer's output, whose y points down.
 platform::Transform view_to_output(platform::Size view, SDL_Renderer* renderer);

@@ -2,65 +2,19 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
+
+#include "hosts/sdl/image_loader.h"
 
 namespace hosts {
 namespace {
 
-// The order in which a PNG decodes, so that converting one is mostly a plain copy.
 constexpr Uint32 pixel_format = SDL_PIXELFORMAT_ABGR8888;
 constexpr Uint32 alpha_mask = 0xff000000;
 
-// Converts `area` a band of rows at a time, since a second copy of a whole screen would set the
-// peak of the game's memory. `use` gets the band's pixels and its place in the surface.
-void for_each_band(SDL_Surface* surface, const SDL_Rect& area, const auto& use) {
-  constexpr int band_height = 64;
-  const OwnedSurface band(SDL_CreateRGBSurfaceWithFormat(0, area.w, band_height, 32, pixel_format));
-  if (!band) fail_with_sdl_error("cannot convert an image");
-  SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
-
-  for (int top = 0; top < area.h; top += band_height) {
-    const SDL_Rect place{area.x, area.y + top, area.w, std::min(band_height, area.h - top)};
-    // A blit skips the pixels that a colour key makes clear.
-    if (SDL_HasColorKey(surface)) SDL_FillRect(band.get(), nullptr, 0);
-    if (SDL_BlitSurface(surface, &place, band.get(), nullptr) != 0) {
-      fail_with_sdl_error("cannot convert an image");
-    }
-    use(static_cast<const Uint32*>(band->pixels), place);
-  }
-}
-
-struct Coverage {
-  SDL_Rect inked{};  // holds every pixel that is not clear
-  bool opaque = true;
-  bool one_colour = false;
-};
-
-Coverage measure_coverage(SDL_Surface* surface) {
-  const SDL_Rect whole{0, 0, surface->w, surface->h};
-  const bool may_be_clear =
-      surface->format->Amask != 0 || surface->format->palette || SDL_HasColorKey(surface);
-  if (!may_be_clear) return {.inked = whole};
-
-  Coverage coverage{.one_colour = true};
-  Uint32 first_colour = 0;
-  for_each_band(surface, whole, [&](const Uint32* pixels, const SDL_Rect& place) {
-    const auto is_inked = [](Uint32 pixel) { return (pixel & alpha_mask) != 0; };
-    const auto is_solid = [](Uint32 pixel) { return pixel >= alpha_mask; };
-    const auto is_first_colour = [&](Uint32 pixel) { return pixel == first_colour; };
-    if (place.y == 0) first_colour = pixels[0];
-    for (int y = 0; y < place.h; ++y) {
-      const std::span row(pixels + y * place.w, place.w);
-      coverage.opaque = coverage.opaque && std::ranges::all_of(row, is_solid);
-      coverage.one_colour = coverage.one_colour && std::ranges::all_of(row, is_first_colour);
-      const auto first = std::ranges::find_if(row, is_inked);
-      if (first == row.end()) continue;
-      const auto end = std::find_if(row.rbegin(), row.rend(), is_inked).base();
-      const SDL_Rect run{static_cast<int>(first - row.begin()), place.y + y,
-                         static_cast<int>(end - first), 1};
-      SDL_UnionRect(&coverage.inked, &run, &coverage.inked);
-    }
-  });
-  return coverage;
+std::span<const Uint32> row_of(const SDL_Surface& surface, int y, int x = 0) {
+  const auto* row = static_cast<const Uint8*>(surface.pixels) + y * surface.pitch;
+  return {reinterpret_cast<const Uint32*>(row) + x, static_cast<std::size_t>(surface.w - x)};
 }
 
 // Filtering fades the outermost pixels into their clear neighbours, so those have to stay.
@@ -74,29 +28,98 @@ SDL_Rect with_clear_rim(const SDL_Rect& inked, const SDL_Surface& surface) {
 
 }  // namespace
 
-TrimmedImage::TrimmedImage(SDL_Renderer* renderer, SDL_Surface* surface)
-    : Image({static_cast<float>(surface->w), static_cast<float>(surface->h)}) {
-  const Coverage coverage = measure_coverage(surface);
-  if (SDL_RectEmpty(&coverage.inked)) return;
-  opaque_ = coverage.opaque;
+OwnedSurface in_upload_order(OwnedSurface surface) {
+  if (surface->format->format == pixel_format) return surface;
+  OwnedSurface converted(
+      SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, pixel_format));
+  if (!converted) return converted;
+  // A blit skips the pixels that a colour key makes clear.
+  SDL_FillRect(converted.get(), nullptr, 0);
+  SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
+  if (SDL_BlitSurface(surface.get(), nullptr, converted.get(), nullptr) != 0) converted.reset();
+  return converted;
+}
 
-  SDL_Rect kept = with_clear_rim(coverage.inked, *surface);
+Coverage measure_coverage(const SDL_Surface& surface) {
+  const auto is_inked = [](Uint32 pixel) { return (pixel & alpha_mask) != 0; };
+  const auto is_solid = [](Uint32 pixel) { return pixel >= alpha_mask; };
+  const Uint32 first_colour = row_of(surface, 0)[0];
+  const auto is_first_colour = [&](Uint32 pixel) { return pixel == first_colour; };
+
+  Coverage coverage{.one_colour = true};
+  SDL_Rect inked{};
+  for (int y = 0; y < surface.h; ++y) {
+    const std::span row = row_of(surface, y);
+    coverage.opaque = coverage.opaque && std::ranges::all_of(row, is_solid);
+    coverage.one_colour = coverage.one_colour && std::ranges::all_of(row, is_first_colour);
+    const auto first = std::ranges::find_if(row, is_inked);
+    if (first == row.end()) continue;
+    const auto end = std::find_if(row.rbegin(), row.rend(), is_inked).base();
+    const SDL_Rect run{static_cast<int>(first - row.begin()), y, static_cast<int>(end - first), 1};
+    SDL_UnionRect(&inked, &run, &inked);
+  }
+  if (!SDL_RectEmpty(&inked)) coverage.kept = with_clear_rim(inked, surface);
+  return coverage;
+}
+
+TrimmedImage::TrimmedImage(SDL_Renderer* renderer, OwnedSurface surface)
+    : Image({static_cast<float>(surface->w), static_cast<float>(surface->h)}) {
+  const OwnedSurface pixels = in_upload_order(std::move(surface));
+  if (!pixels) fail_with_sdl_error("cannot convert an image");
+  start_upload(measure_coverage(*pixels));
+  while (!upload_band(renderer, *pixels)) {
+  }
+}
+
+TrimmedImage::~TrimmedImage() {
+  if (loader_ && !uploaded_) loader_->forget(*this);
+}
+
+void TrimmedImage::start_upload(const Coverage& coverage) {
+  const SDL_Rect& kept = coverage.kept;
+  uploaded_ = SDL_RectEmpty(&kept);
+  if (uploaded_) return;
+  opaque_ = coverage.opaque;
   const auto to_unit = [size = pixels()](int x, int y) {
     return platform::Vec2{static_cast<float>(x) / size.width,
                           1 - static_cast<float>(y) / size.height};
   };
-  content_ = {to_unit(kept.x, kept.y + kept.h), to_unit(kept.x + kept.w, kept.y)};
+  const auto rows = [&](int top, int bottom) -> platform::Rect {
+    return {to_unit(kept.x, bottom), to_unit(kept.x + kept.w, top)};
+  };
   // One pixel, stretched, does for a veil over the whole screen.
-  if (coverage.one_colour) kept.w = kept.h = 1;
+  if (coverage.one_colour) {
+    bands_.push_back(
+        {{}, rows(kept.y, kept.y + kept.h), rows(kept.y, kept.y + kept.h), {kept.x, kept.y, 1, 1}});
+    return;
+  }
+  // Some two milliseconds to make.
+  constexpr int band_pixels = 1 << 19;
+  const int band_rows = std::max(1, band_pixels / kept.w);
+  const int end = kept.y + kept.h;
+  for (int top = kept.y; top < end; top += band_rows) {
+    const int bottom = std::min(top + band_rows, end);
+    const int held_top = std::max(top - 1, kept.y);
+    const int held_bottom = std::min(bottom + 1, end);
+    bands_.push_back({{},
+                      rows(top, bottom),
+                      rows(held_top, held_bottom),
+                      {kept.x, held_top, kept.w, held_bottom - held_top}});
+  }
+}
 
-  texture_.reset(
-      SDL_CreateTexture(renderer, pixel_format, SDL_TEXTUREACCESS_STATIC, kept.w, kept.h));
-  if (!texture_) fail_with_sdl_error("cannot make a texture");
-  SDL_SetTextureScaleMode(texture(), SDL_ScaleModeLinear);
-  for_each_band(surface, kept, [&](const Uint32* pixels, const SDL_Rect& place) {
-    const SDL_Rect target{0, place.y - kept.y, place.w, place.h};
-    SDL_UpdateTexture(texture(), &target, pixels, place.w * static_cast<int>(sizeof *pixels));
-  });
+bool TrimmedImage::upload_band(SDL_Renderer* renderer, const SDL_Surface& surface) {
+  if (uploaded_) return true;
+  Band& band = bands_[bands_done_];
+  const SDL_Rect& source = band.source;
+  band.texture.reset(
+      SDL_CreateTexture(renderer, pixel_format, SDL_TEXTUREACCESS_STATIC, source.w, source.h));
+  if (!band.texture) fail_with_sdl_error("cannot make a texture");
+  SDL_SetTextureScaleMode(band.texture.get(), SDL_ScaleModeLinear);
+  SDL_UpdateTexture(band.texture.get(), nullptr, row_of(surface, source.y, source.x).data(),
+                    surface.pitch);
+  uploaded_ = ++bands_done_ == bands_.size();
+  return uploaded_;
 }
 
 }  // namespace hosts

@@ -1,26 +1,64 @@
 #pragma once
 
+#include <vector>
+
 #include "hosts/sdl/sdl_support.h"
 #include "platform/graphics.h"
 
 namespace hosts {
 
+class ImageLoader;
+
+// What of an image is not clear, found on pixels in upload order.
+struct Coverage {
+  SDL_Rect kept{};  // every pixel that is not clear, and a clear rim; empty if there are none
+  bool opaque = true;
+  bool one_colour = false;
+};
+
+// In the order in which a PNG decodes, so that most images need no conversion. Null if there was
+// no memory for it.
+OwnedSurface in_upload_order(OwnedSurface surface);
+Coverage measure_coverage(const SDL_Surface& surface);
+
 // An image on the graphics card, without its clear margins. Filling pixels is nearly all that a
 // frame costs, and several of the screen-sized images are mostly clear.
+//
+// A large one comes in bands, each its own texture, since the driver takes as long to make a
+// texture as its size: one at a time, they fit beside a frame.
 class TrimmedImage final : public platform::Image {
  public:
-  TrimmedImage(SDL_Renderer* renderer, SDL_Surface* surface);
+  struct Band {
+    OwnedTexture texture;
+    platform::Rect shown;  // of the image's unit square
+    platform::Rect held;   // the same and a row on either side, for filtering across the seam
+    SDL_Rect source;       // of the pixels
+  };
 
-  // Null if the whole image is clear.
-  SDL_Texture* texture() const { return texture_.get(); }
-  // The part of the image's unit square that the texture holds.
-  const platform::Rect& content() const { return content_; }
+  // At once, from pixels in any format.
+  TrimmedImage(SDL_Renderer* renderer, OwnedSurface surface);
+  // One that the loader fills in later. Until then only its size is known.
+  TrimmedImage(platform::Size pixels, ImageLoader& loader) : Image(pixels), loader_(&loader) {}
+  TrimmedImage(const TrimmedImage&) = delete;
+  TrimmedImage& operator=(const TrimmedImage&) = delete;
+  ~TrimmedImage() override;
+
+  bool is_uploaded() const { return uploaded_; }
+  // None if the whole image is clear.
+  const std::vector<Band>& bands() const { return bands_; }
   bool is_opaque() const { return opaque_; }
 
+  // From a surface in upload order, a band at a time.
+  void start_upload(const Coverage& coverage);
+  // Returns whether all are in.
+  bool upload_band(SDL_Renderer* renderer, const SDL_Surface& surface);
+
  private:
-  OwnedTexture texture_;
-  platform::Rect content_;
+  ImageLoader* loader_ = nullptr;
+  std::vector<Band> bands_;
   bool opaque_ = false;
+  std::size_t bands_done_ = 0;
+  bool uploaded_ = false;
 };
 
 }  // namespace hosts

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+
+#include "hosts/sdl/sdl_support.h"
+#include "platform/geometry.h"
+
+namespace hosts {
+
+// From the header alone, which is far quicker than decoding. Throws, naming the file, if it is
+// missing or no PNG.
+platform::Size png_size(const std::filesystem::path& file);
+// Throws, naming the file, if it cannot.
+OwnedSurface load_surface(const std::filesystem::path& file);
+
+}  // namespace hosts

@@ -1,0 +1,173 @@
+#include "hosts/sdl/image_loader.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+
+#include "hosts/sdl/image_file.h"
+
+namespace hosts {
+namespace {
+
+// A few screens' worth, which keeps the threads busy through a scene's large images.
+constexpr std::size_t bytes_to_hold = 32 << 20;
+constexpr int decoding_threads = 3;
+
+}  // namespace
+
+ImageLoader::ImageLoader(SDL_Renderer* renderer) : renderer_(renderer) {
+  IMG_Init(IMG_INIT_PNG);  // or two threads would race to do it
+  const auto run = [](void* loader) {
+    static_cast<ImageLoader*>(loader)->decode();
+    return 0;
+  };
+  for (int i = 0; i < decoding_threads; ++i) {
+    if (SDL_Thread* worker = SDL_CreateThread(run, "decoding", this)) workers_.push_back(worker);
+  }
+  if (workers_.empty()) fail_with_sdl_error("cannot start a thread to decode images");
+}
+
+ImageLoader::~ImageLoader() {
+  {
+    const std::scoped_lock lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (SDL_Thread* worker : workers_) SDL_WaitThread(worker, nullptr);
+}
+
+std::unique_ptr<TrimmedImage> ImageLoader::load(const std::filesystem::path& file) {
+  const platform::Size size = png_size(file);
+  auto image = std::make_unique<TrimmedImage>(size, *this);
+  {
+    const std::scoped_lock lock(mutex_);
+    const auto bytes = static_cast<std::size_t>(size.width * size.height) * sizeof(Uint32);
+    jobs_.push_back({.file = file, .image = image.get(), .bytes = bytes});
+  }
+  changed_.notify_all();
+  return image;
+}
+
+void ImageLoader::upload_for(std::chrono::steady_clock::duration budget) {
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  while (std::chrono::steady_clock::now() < deadline) {
+    Jobs::iterator job;
+    {
+      const std::scoped_lock lock(mutex_);
+      job = std::ranges::find(jobs_, State::decoded, &Job::state);
+      if (job == jobs_.end()) return;
+    }
+    upload(job, false);
+  }
+}
+
+void ImageLoader::finish(const TrimmedImage& image) {
+  std::unique_lock lock(mutex_);
+  const Jobs::iterator job = job_of(image);
+  if (job == jobs_.end()) return;
+  jobs_.splice(jobs_.begin(), jobs_, job);  // next for the threads
+  for (;;) {
+    // Others that are ready go first, since the pixels that they hold may keep this one waiting.
+    Jobs::iterator ready;
+    changed_.wait(lock, [&] {
+      ready = job->state == State::decoded ? job
+                                           : std::ranges::find(jobs_, State::decoded, &Job::state);
+      return ready != jobs_.end();
+    });
+    lock.unlock();
+    upload(ready, true);
+    if (ready == job) return;
+    lock.lock();
+  }
+}
+
+void ImageLoader::forget(const TrimmedImage& image) {
+  OwnedSurface surface;
+  {
+    const std::scoped_lock lock(mutex_);
+    const Jobs::iterator job = job_of(image);
+    if (job == jobs_.end()) return;
+    job->image = nullptr;
+    if (job->state == State::decoding) return;  // dropped when it is done
+    if (job->state == State::decoded) bytes_held_ -= job->bytes;
+    surface = std::move(job->surface);
+    jobs_.erase(job);
+  }
+  changed_.notify_all();
+}
+
+void ImageLoader::decode() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    Jobs::iterator job;
+    changed_.wait(lock, [&] { return stopping_ || (job = next_to_decode()) != jobs_.end(); });
+    if (stopping_) return;
+    job->state = State::decoding;
+    bytes_held_ += job->bytes;
+    const std::filesystem::path file = job->file;
+    lock.unlock();
+
+    OwnedSurface surface;
+    Coverage coverage;
+    std::exception_ptr error;
+    try {
+      surface = in_upload_order(load_surface(file));
+      if (!surface) fail_with_sdl_error("cannot convert " + file.string());
+      coverage = measure_coverage(*surface);
+    } catch (...) {
+      error = std::current_exception();
+    }
+
+    lock.lock();
+    job->surface = std::move(surface);
+    job->coverage = coverage;
+    job->error = error;
+    job->state = State::decoded;
+    changed_.notify_all();
+  }
+}
+
+// The first in line, once there is room for its pixels.
+ImageLoader::Jobs::iterator ImageLoader::next_to_decode() {
+  const auto job = std::ranges::find(jobs_, State::waiting, &Job::state);
+  if (job == jobs_.end()) return job;
+  const bool fits = bytes_held_ == 0 || bytes_held_ + job->bytes <= bytes_to_hold;
+  return fits ? job : jobs_.end();
+}
+
+ImageLoader::Jobs::iterator ImageLoader::job_of(const TrimmedImage& image) {
+  return std::ranges::find(jobs_, &image, &Job::image);
+}
+
+// Only this thread changes a decoded job, so its pixels can be read without the lock.
+bool ImageLoader::upload(Jobs::iterator job, bool whole) {
+  if (job->error) {
+    const std::exception_ptr error = job->error;
+    finish_job(job);
+    std::rethrow_exception(error);
+  }
+  if (!job->image) {
+    finish_job(job);
+    return true;
+  }
+  if (!job->started_upload) job->image->start_upload(job->coverage);
+  job->started_upload = true;
+  while (!job->image->upload_band(renderer_, *job->surface)) {
+    if (!whole) return false;
+  }
+  finish_job(job);
+  return true;
+}
+
+void ImageLoader::finish_job(Jobs::iterator job) {
+  OwnedSurface surface;
+  {
+    const std::scoped_lock lock(mutex_);
+    bytes_held_ -= job->bytes;
+    surface = std::move(job->surface);
+    jobs_.erase(job);
+  }
+  changed_.notify_all();
+}
+
+}  // namespace hosts

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "hosts/sdl/trimmed_image.h"
+
+namespace hosts {
+
+// Decodes images on a few threads of its own, in the order in which they were asked for, and
+// uploads them on the caller's thread, a little at a time, so that no frame waits for a file. The
+// decoded pixels that wait for their upload are held to a bound.
+class ImageLoader {
+ public:
+  explicit ImageLoader(SDL_Renderer* renderer);
+  ImageLoader(const ImageLoader&) = delete;
+  ImageLoader& operator=(const ImageLoader&) = delete;
+  ~ImageLoader();
+
+  // Only the header is read at once, so a missing file throws here.
+  std::unique_ptr<TrimmedImage> load(const std::filesystem::path& file);
+  // Uploads what has been decoded until that time has passed.
+  void upload_for(std::chrono::steady_clock::duration budget);
+  // Waits until the image is uploaded. Throws if it could not be decoded.
+  void finish(const TrimmedImage& image);
+  void forget(const TrimmedImage& image);
+
+ private:
+  enum class State { waiting, decoding, decoded };
+  struct Job {
+    std::filesystem::path file;
+    TrimmedImage* image;  // null once it is forgotten
+    std::size_t bytes;
+    State state = State::waiting;
+    OwnedSurface surface;
+    Coverage coverage;
+    std::exception_ptr error;
+    bool started_upload = false;
+  };
+  using Jobs = std::list<Job>;
+
+  void decode();
+  Jobs::iterator next_to_decode();
+  Jobs::iterator job_of(const TrimmedImage& image);
+  // One band of it, or all. Returns whether the job is done with; rethrows a failure to decode.
+  bool upload(Jobs::iterator job, bool whole);
+  void finish_job(Jobs::iterator job);
+
+  SDL_Renderer* renderer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Jobs jobs_;
+  std::size_t bytes_held_ = 0;  // by the jobs that are decoding or decoded
+  bool stopping_ = false;
+  // SDL's own, since SDL frees what it keeps for a thread only when a thread of its own ends.
+  std::vector<SDL_Thread*> workers_;
+};
+
+}  // namespace hosts
