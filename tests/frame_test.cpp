@@ -27,7 +27,7 @@ struct Drawn {
 };
 
 Drawn drawn(const Frame& frame, const std::string& image) {
-  const platform::Image* wanted = engine::textures().get(image).image.get();
+  const platform::Image* wanted = engine::textures().get(image)->image.get();
   Drawn found;
   for (const platform::Patch& patch : frame.patches) {
     if (patch.image != wanted) continue;

@@ -1,6 +1,8 @@
 #include <SDL_mixer.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "app/sounds.h"
 #include "hosts/sdl/image_file.h"
 #include "hosts/sdl/sdl_audio.h"
@@ -79,6 +81,33 @@ TEST(Resources, ALevelLoadsAllItsImagesBeforePlayBegins) {
       EXPECT_EQ(game.loaded_images(), at_start);
     }
   }
+}
+
+// A scene holds its images until the fade to the next one is over; what both show stays.
+TEST(Resources, AnImageIsLoadedAgainOnlyWhenAFadeHasLetItGo) {
+  const auto loads = [](const Game& game, const std::string& image) {
+    return std::ranges::count(game.loaded_images(), image);
+  };
+  Game game;
+  game.at(12);
+  EXPECT_EQ(loads(game, "Home_bg.png"), 1);  // beneath the loading screen as well
+  game.tap("Home_play.png");
+  game.wait(1.1).tap("level_home.png");
+  game.wait(1.1);
+  EXPECT_EQ(loads(game, "Home_bg.png"), 2);
+  EXPECT_EQ(loads(game, "Home_play.png"), 2);
+  EXPECT_EQ(loads(game, "level_screen_nrml.png"), 1);
+
+  game.tap("Home_play.png");
+  game.wait(1.1).tap("Map_1.png");
+  game.wait(2).tap("Level_pause.png");
+  game.tap("refresh.png");
+  game.wait(2).tap("Level_pause.png");
+  game.tap("refresh.png");
+  game.wait(1);
+  EXPECT_EQ(loads(game, "Level_bg.png"), 1);
+  EXPECT_EQ(loads(game, "Pause_back.png"), 1);
+  EXPECT_EQ(loads(game, "level_screen_nrml.png"), 2);
 }
 
 }  // namespace

@@ -175,12 +175,12 @@ ActionPtr blink(float seconds, int blinks) {
 }
 
 ActionPtr animate(const std::vector<std::string>& files, float seconds_per_frame) {
-  std::vector<const Texture*> frames;
-  for (const std::string& file : files) frames.push_back(&textures().get(file));
+  std::vector<TexturePtr> frames;
+  for (const std::string& file : files) frames.push_back(textures().get(file));
   const Duration each = from_seconds(seconds_per_frame);
   return effect(each * frames.size(), [frames, each](Node& node, Duration passed) {
     const auto frame = std::min(static_cast<std::size_t>(passed / each), frames.size() - 1);
-    static_cast<Sprite&>(node).set_texture(*frames[frame]);
+    static_cast<Sprite&>(node).set_texture(frames[frame]);
   });
 }
 

@@ -38,8 +38,9 @@ bool Engine::run(platform::Graphics& graphics) {
 
 void Engine::advance(Duration elapsed) {
   if (!scenes_.frame_loop_runs()) return;
-  scenes_.advance(std::min(elapsed, longest_frame));
+  const bool scene_gone = scenes_.advance(std::min(elapsed, longest_frame));
   new_nodes_.clear();
+  if (scene_gone) textures_->release_unused();
 }
 
 void Engine::draw() {

@@ -13,13 +13,13 @@ ImageMenuItem::ImageMenuItem(const std::string& normal_file, const std::string& 
 }
 
 void ImageMenuItem::set_images(const std::string& normal_file, const std::string& selected_file) {
-  normal_ = &textures().get(normal_file);
-  selected_ = &textures().get(selected_file);
+  normal_ = textures().get(normal_file);
+  selected_ = textures().get(selected_file);
   set_selected(false);
 }
 
 void ImageMenuItem::set_selected(bool selected) {
-  set_texture(selected ? *selected_ : *normal_);
+  set_texture(selected ? selected_ : normal_);
 }
 
 void ImageMenuItem::activate() const {

@@ -19,8 +19,8 @@ class ImageMenuItem final : public Sprite {
   void activate() const;
 
  private:
-  const Texture* normal_ = nullptr;
-  const Texture* selected_ = nullptr;
+  TexturePtr normal_;
+  TexturePtr selected_;
   std::function<void()> callback_;
 };
 

@@ -26,13 +26,15 @@ void SceneManager::touch(TouchPhase phase, const Touch& touch) {
   if (running_ && !pending_ && !fading_out_) dispatcher_.dispatch(*running_, phase, touch);
 }
 
-void SceneManager::advance(Duration elapsed) {
+bool SceneManager::advance(Duration elapsed) {
   run_actions_and_timers(elapsed);
+  bool gone = false;
   if (fading_out_) {
     faded_ += elapsed;
-    if (faded_ >= fade_length) fading_out_.reset();
+    gone = faded_ >= fade_length;
+    if (gone) fading_out_.reset();
   }
-  bring_in_pending_scene();
+  return bring_in_pending_scene() || gone;
 }
 
 void SceneManager::run_actions_and_timers(Duration elapsed) {
@@ -52,12 +54,15 @@ void SceneManager::run_actions_and_timers(Duration elapsed) {
   for (Timer* timer : due_timers_) timer->run_if_due();
 }
 
-void SceneManager::bring_in_pending_scene() {
-  if (!pending_) return;
+bool SceneManager::bring_in_pending_scene() {
+  if (!pending_) return false;
   dispatcher_.forget_touches();
-  fading_out_ = pending_transition_ == Transition::fade ? running_ : nullptr;
+  const bool fades = pending_transition_ == Transition::fade;
+  const bool gone = fades ? fading_out_ != nullptr : running_ != nullptr;
+  fading_out_ = fades ? running_ : nullptr;
   faded_ = Duration::zero();
   running_ = std::exchange(pending_, nullptr);
+  return gone;
 }
 
 platform::Frame SceneManager::frame() const {

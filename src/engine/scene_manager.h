@@ -42,12 +42,13 @@ class SceneManager {
   // Reaches no scene while one is being replaced.
   void touch(TouchPhase phase, const Touch& touch);
   // Actions, then timers in the order in which they were scheduled, then a pending replacement.
-  void advance(Duration elapsed);
+  // Returns whether a scene has gone: at the end of its fade, or at once without one.
+  bool advance(Duration elapsed);
   platform::Frame frame() const;
 
  private:
   void run_actions_and_timers(Duration elapsed);
-  void bring_in_pending_scene();
+  bool bring_in_pending_scene();
 
   std::optional<View> view_;
   bool frame_loop_runs_ = true;

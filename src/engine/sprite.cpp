@@ -51,12 +51,12 @@ void Sprite::draw_self(platform::Frame& frame, const Transform& to_view) const {
 Label::Label(const std::string& text, std::string font_file, int font_size)
     : font_file_(std::move(font_file)),
       font_size_(font_size),
-      rendered_(textures().render_text(text, font_file_, font_size_)) {
+      rendered_(std::make_shared<Texture>(textures().render_text(text, font_file_, font_size_))) {
   set_texture(rendered_);
 }
 
 void Label::set_text(const std::string& text) {
-  rendered_ = textures().render_text(text, font_file_, font_size_);
+  *rendered_ = textures().render_text(text, font_file_, font_size_);
 }
 
 void ProgressTimer::set_percentage(float percentage) {

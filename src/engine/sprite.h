@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/node.h"
@@ -14,8 +15,7 @@ class Sprite : public Node {
   explicit Sprite(const std::string& file);
 
   const Texture& texture() const { return *texture_; }
-  // The texture must outlive the sprite, as those of the cache do.
-  void set_texture(const Texture& texture) { texture_ = &texture; }
+  void set_texture(TexturePtr texture) { texture_ = std::move(texture); }
   void set_image(const std::string& file);
 
   Size size() const final { return texture_->size; }
@@ -28,7 +28,7 @@ class Sprite : public Node {
   virtual std::vector<Polygon> shown_pieces() const;
   void draw_self(platform::Frame& frame, const Transform& to_view) const final;
 
-  const Texture* texture_ = nullptr;
+  TexturePtr texture_;
 };
 
 // One line of white text.
@@ -41,7 +41,7 @@ class Label final : public Sprite {
  private:
   std::string font_file_;
   int font_size_;
-  Texture rendered_;
+  std::shared_ptr<Texture> rendered_;
 };
 
 // Shows as much of its image as its percentage says.

@@ -10,9 +10,14 @@ Texture::Texture(std::string name, std::unique_ptr<platform::Image> image)
   size = {pixels.width / image_pixels_per_unit, pixels.height / image_pixels_per_unit};
 }
 
-const Texture& TextureCache::get(const std::string& file) {
-  if (const auto found = textures_.find(file); found != textures_.end()) return found->second;
-  return textures_.try_emplace(file, file, graphics_.load_image(file)).first->second;
+TexturePtr TextureCache::get(const std::string& file) {
+  TexturePtr& texture = textures_[file];
+  if (!texture) texture = std::make_shared<const Texture>(file, graphics_.load_image(file));
+  return texture;
+}
+
+void TextureCache::release_unused() {
+  std::erase_if(textures_, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 
 Texture TextureCache::render_text(const std::string& text, const std::string& font_file,

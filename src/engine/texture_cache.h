@@ -20,19 +20,23 @@ struct Texture {
   Size size;  // in the view, at scale 1
 };
 
-// Loads each image once and keeps it: all of a small game's images fit in memory, and so no scene
-// waits for a file twice.
+using TexturePtr = std::shared_ptr<const Texture>;
+
+// Loads each image once for as long as something holds it, so that the scenes that share an image
+// share its memory too.
 class TextureCache {
  public:
   explicit TextureCache(platform::Graphics& graphics) : graphics_(graphics) {}
 
-  const Texture& get(const std::string& file);
+  TexturePtr get(const std::string& file);
+  // Of the images that nothing holds any longer.
+  void release_unused();
   // Not cached.
   Texture render_text(const std::string& text, const std::string& font_file, int font_size);
 
  private:
   platform::Graphics& graphics_;
-  std::map<std::string, Texture> textures_;
+  std::map<std::string, TexturePtr> textures_;
 };
 
 }  // namespace engine

@@ -46,10 +46,12 @@ bool LevelScene::init() {
   return true;
 }
 
-void LevelScene::preload_images() const {
-  for (const char* file : late_images::all) engine::textures().get(file);
+void LevelScene::preload_images() {
+  for (const char* file : late_images::all) late_textures.push_back(engine::textures().get(file));
   for (const auto& [k, officer] : police) {
-    for (const std::string& file : officer.frames) engine::textures().get(file);
+    for (const std::string& file : officer.frames) {
+      late_textures.push_back(engine::textures().get(file));
+    }
   }
 }
 

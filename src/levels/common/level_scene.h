@@ -64,12 +64,14 @@ class LevelScene : public GameLayer {
   virtual void forget_officer() { current_police = 0; }
 
  private:
-  void preload_images() const;
+  void preload_images();
   void level_Init_Character(float);
   void Level_Police_animation(int k);
   void rob_officer(int k);
   void progress_sound(float);
   bool theft_under_way() const;
+
+  std::vector<engine::TexturePtr> late_textures;
 };
 
 }  // namespace keysneak
