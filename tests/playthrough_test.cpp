@@ -9,7 +9,7 @@
 namespace tests {
 namespace {
 
-TEST(Playthrough, TheCampaignLeadsFromAnEmptyStoreToTenOpenBadges) {
+TEST(Playthrough, TheCampaignLeadsFromAnEmptyStoreToEveryBadgeOpen) {
   platform::MemoryStore store;
   const auto open_map = [](Game& game) {
     game.at(11.5).tap("Home_play.png");
