@@ -6,7 +6,7 @@ set -euo pipefail
 art=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 pictures() {
-  "$art/../scripts/install-packages.sh" librsvg2-bin optipng fonts-dosis
+  "$art/../scripts/install-packages.sh" pictures
   "$art/pictures/render.sh"
 }
 

@@ -12,6 +12,9 @@ declare -A needs=(
   [clang]=clang
   [test]="xvfb xdotool"
   [format]=clang-format-19
+  [pictures]="librsvg2-bin optipng fonts-dosis"
+  [sounds]="lame python3-numpy"
+  [sound-check]="ffmpeg python3-numpy"
 )
 declare -A why=(
   [build]="to build the game"
@@ -20,6 +23,9 @@ declare -A why=(
   [clang]="to compile the game with clang++"
   [test]="to try the game in a window"
   [format]="to check the formatting"
+  [pictures]="to draw the pictures"
+  [sounds]="to make the sounds"
+  [sound-check]="to check the sounds' levels"
 )
 
 missing=()

@@ -5,5 +5,5 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$here/../..
 
-"$root/scripts/install-packages.sh" ffmpeg python3-numpy
+"$root/scripts/install-packages.sh" sound-check
 /usr/bin/python3 -B "$here/check.py" "$root/resources"

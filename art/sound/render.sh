@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$here/../..
 
-"$root/scripts/install-packages.sh" lame python3-numpy
+"$root/scripts/install-packages.sh" sounds
 # Debian's numpy is visible only to Debian's own Python.
 /usr/bin/python3 -B "$here/render.py" "$root/resources"
 "$here/check.sh"
