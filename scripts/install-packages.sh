@@ -31,7 +31,10 @@ declare -A why=(
 missing=()
 reasons=()
 for task in "$@"; do
-  [[ -v needs[$task] ]] || { echo "install-packages.sh: no task '$task'" >&2; exit 2; }
+  if [[ ! -v needs[$task] ]]; then
+    echo "install-packages.sh: no task '$task'; the tasks are: ${!needs[*]}" >&2
+    exit 2
+  fi
   new=()
   for package in ${needs[$task]}; do
     [[ " ${missing[*]} ${new[*]} " != *" $package "* ]] || continue
