@@ -9,8 +9,8 @@
 namespace hosts {
 namespace {
 
-// A few screens' worth, which keeps the threads busy through a scene's large images.
-constexpr std::size_t bytes_to_hold = 32 << 20;
+// About a screen's worth, which keeps the threads busy through a scene's large images.
+constexpr std::size_t bytes_to_hold = 16 << 20;
 constexpr int decoding_threads = 3;
 
 }  // namespace
@@ -111,14 +111,18 @@ void ImageLoader::decode() {
     Coverage coverage;
     std::exception_ptr error;
     try {
-      surface = in_upload_order(load_surface(file));
-      if (!surface) fail_with_sdl_error("cannot convert " + file.string());
+      surface = load_surface(file);
       coverage = measure_coverage(*surface);
+      // Only the kept pixels wait for the upload: of some images hardly any.
+      surface = SDL_RectEmpty(&coverage.kept) ? nullptr : keep_only(std::move(surface), coverage);
     } catch (...) {
       error = std::current_exception();
     }
 
     lock.lock();
+    bytes_held_ -= job->bytes;
+    job->bytes = surface ? static_cast<std::size_t>(surface->h * surface->pitch) : 0;
+    bytes_held_ += job->bytes;
     job->surface = std::move(surface);
     job->coverage = coverage;
     job->error = error;
@@ -152,8 +156,9 @@ bool ImageLoader::upload(Jobs::iterator job, bool whole) {
   }
   if (!job->started_upload) job->image->start_upload(job->coverage);
   job->started_upload = true;
-  while (!job->image->upload_band(renderer_, *job->surface)) {
-    if (!whole) return false;
+  while (!job->image->is_uploaded()) {
+    job->image->upload_band(renderer_, *job->surface);
+    if (!whole && !job->image->is_uploaded()) return false;
   }
   finish_job(job);
   return true;

@@ -16,10 +16,9 @@ struct Coverage {
   bool one_colour = false;
 };
 
-// In the order in which a PNG decodes, so that most images need no conversion. Null if there was
-// no memory for it.
-OwnedSurface in_upload_order(OwnedSurface surface);
-Coverage measure_coverage(const SDL_Surface& surface);
+Coverage measure_coverage(SDL_Surface& surface);
+// Only the kept pixels, in the order in which a PNG decodes, so that most images are not converted.
+OwnedSurface keep_only(OwnedSurface surface, const Coverage& coverage);
 
 // An image on the graphics card, without its clear margins. Filling pixels is nearly all that a
 // frame costs, and several of the screen-sized images are mostly clear.
@@ -32,7 +31,7 @@ class TrimmedImage final : public platform::Image {
     OwnedTexture texture;
     platform::Rect shown;  // of the image's unit square
     platform::Rect held;   // the same and a row on either side, for filtering across the seam
-    SDL_Rect source;       // of the pixels
+    SDL_Rect source;       // of the kept pixels
   };
 
   // At once, from pixels in any format.
@@ -48,10 +47,10 @@ class TrimmedImage final : public platform::Image {
   const std::vector<Band>& bands() const { return bands_; }
   bool is_opaque() const { return opaque_; }
 
-  // From a surface in upload order, a band at a time.
+  // From the kept pixels, a band at a time.
   void start_upload(const Coverage& coverage);
   // Returns whether all are in.
-  bool upload_band(SDL_Renderer* renderer, const SDL_Surface& surface);
+  bool upload_band(SDL_Renderer* renderer, const SDL_Surface& pixels);
 
  private:
   ImageLoader* loader_ = nullptr;
