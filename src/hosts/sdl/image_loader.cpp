@@ -9,8 +9,8 @@
 namespace hosts {
 namespace {
 
-// About a screen's worth, which keeps the threads busy through a scene's large images.
-constexpr std::size_t bytes_to_hold = 16 << 20;
+// Less than a screen's worth: a screen-sized image waits until the others are uploaded.
+constexpr std::size_t bytes_to_hold = 8 << 20;
 constexpr int decoding_threads = 3;
 
 }  // namespace

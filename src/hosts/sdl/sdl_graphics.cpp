@@ -21,10 +21,11 @@ const TrimmedImage& image_of(const Patch& patch) {
 }
 
 // Left alone, glibc raises this threshold after the first large image, and from then on keeps the
-// memory that the others were decoded in.
+// memory that the others were decoded in. This low, a sprite's texture is given back as well when
+// its scene lets it go.
 void return_large_blocks_when_freed() {
 #ifdef M_MMAP_THRESHOLD
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 10);
 #endif
 }
 
@@ -60,6 +61,27 @@ void split_triangle(Vec2 a, Vec2 b, Vec2 c, int splits, const auto& use) {
   split_triangle(ab, b, bc, splits - 1, use);
   split_triangle(ca, bc, c, splits - 1, use);
   split_triangle(ab, bc, ca, splits - 1, use);
+}
+
+// The driver makes its program for a way of drawing when it is first used. Made while the first
+// images decode, they no longer hold up the first frame. All that this draws, the frame covers.
+void prepare_drawing(SDL_Renderer* renderer) {
+  const OwnedTexture texture(
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 1, 1));
+  if (!texture) return;
+  const Uint32 pixel = 0;
+  SDL_UpdateTexture(texture.get(), nullptr, &pixel, sizeof pixel);
+  SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+  const Transform to_pixel{{1, 0}, {0, 1}, {}};
+  for (const SDL_BlendMode blending : {SDL_BLENDMODE_NONE, SDL_BLENDMODE_BLEND}) {
+    SDL_SetTextureBlendMode(texture.get(), blending);
+    fill_outline(renderer, texture.get(), platform::unit_square, corners(platform::unit_square),
+                 to_pixel, SDL_ALPHA_OPAQUE);
+  }
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_TRANSPARENT);
+  SDL_RenderFillRect(renderer, nullptr);
+  SDL_RenderFlush(renderer);
 }
 
 }  // namespace
@@ -122,6 +144,8 @@ std::unique_ptr<platform::Image> SdlGraphics::render_text(const std::string& tex
 }
 
 void SdlGraphics::draw(const platform::Frame& frame) {
+  if (!drawn_before_) prepare_drawing(renderer_);
+  drawn_before_ = true;
   // Mostly this frame's share of the images that are yet to be shown.
   constexpr auto upload_time = std::chrono::milliseconds(2);
   loader_.upload_for(upload_time);

@@ -17,6 +17,10 @@ std::span<const Uint32> row_of(const SDL_Surface& surface, int y, int x = 0) {
   return {reinterpret_cast<const Uint32*>(row) + x, static_cast<std::size_t>(surface.w - x)};
 }
 
+bool may_be_clear(SDL_Surface& surface) {
+  return surface.format->Amask != 0 || surface.format->palette || SDL_HasColorKey(&surface);
+}
+
 // Filtering fades the outermost pixels into their clear neighbours, so those have to stay.
 SDL_Rect with_clear_rim(const SDL_Rect& inked, const SDL_Surface& surface) {
   const SDL_Rect whole{0, 0, surface.w, surface.h};
@@ -55,6 +59,7 @@ void for_each_row(SDL_Surface& surface, const SDL_Rect& area, const auto& use) {
 }  // namespace
 
 Coverage measure_coverage(SDL_Surface& surface) {
+  if (!may_be_clear(surface)) return {.kept = {0, 0, surface.w, surface.h}};
   const auto is_inked = [](Uint32 pixel) { return (pixel & alpha_mask) != 0; };
   const auto is_solid = [](Uint32 pixel) { return pixel >= alpha_mask; };
   Uint32 first_colour = 0;
