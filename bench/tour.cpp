@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/entry.h"
 #include "figures.h"
 #include "hosts/sdl/sdl_graphics.h"
 #include "levels/level_list.h"
@@ -56,9 +57,16 @@ class Worst {
 
 class Tour {
  public:
+  // In the game's order: the window opens while the first scene's images decode.
+  Tour() {
+    window_.emplace(keysneak::view_title, engine::View{}.size,
+                    game_.engine().application().gl_attributes());
+    graphics_.set_renderer(window_->renderer());
+  }
+
   void show() {
     game_.engine().draw();
-    SDL_RenderPresent(window_.renderer());
+    SDL_RenderPresent(window_->renderer());
   }
 
   void win_the_campaign() {
@@ -143,8 +151,8 @@ class Tour {
 
   void tap_when(const std::string& image) { game_.wait_for(image).tap(image); }
 
-  hosts::Window window_ = open_window();
-  hosts::SdlGraphics graphics_{window_.renderer(), hosts::resource_folder()};
+  std::optional<hosts::Window> window_;  // outlives the images
+  hosts::SdlGraphics graphics_{hosts::resource_folder()};
   tests::Game game_{{}, {.graphics = &graphics_}};
   Worst map_first_{"map_first"};
   Worst map_again_{"map_again"};

@@ -86,12 +86,14 @@ class ImageLoading : public testing::Test {
   ScratchFolder folder;
 };
 
-TEST_F(ImageLoading, AnImageInBandsShowsAsTheWholeOneAndAsSoonAsItIsDrawn) {
-  hosts::Offscreen screen(view);
-  hosts::SdlGraphics graphics(screen.renderer(), folder / "");
+// As in the game, which loads its first images while its window opens.
+TEST_F(ImageLoading, AnImageInBandsShowsAsTheWholeOneAsSoonAsItIsDrawn) {
+  const hosts::Offscreen screen(view);
+  hosts::SdlGraphics graphics(folder / "");
   const auto image = graphics.load_image("stripes.png");
   EXPECT_EQ(image->pixels(), (Size{1200, 1800}));
 
+  graphics.set_renderer(screen.renderer());
   graphics.draw(showing(*image));
   EXPECT_LT(differing_share(*screen.picture(), *drawn_whole()), 0.01);
 }

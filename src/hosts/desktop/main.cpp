@@ -45,12 +45,15 @@ void play(platform::Log& log) {
 
   // Always the same view, whatever the window's size, so that every window plays the same game.
   const engine::View view{.title = keysneak::view_title};
-  window.emplace(view.title.c_str(), view.size, keysneak::prepare_game(engine));
-  window->set_icon(resources / "keysneak.png");
-  graphics.emplace(window->renderer(), resources);
-
+  const platform::GlAttributes attributes = keysneak::prepare_game(engine);
   engine.scenes().install_view(view);
+  // The first scene's images decode while the window opens.
+  graphics.emplace(resources);
   if (!engine.run(*graphics)) return;
+  window.emplace(view.title.c_str(), view.size, attributes);
+  window->set_icon(resources / "keysneak.png");
+  graphics->set_renderer(window->renderer());
+
   // The search for a sound device can take as long as all of the first frame.
   engine.draw();
   SDL_RenderPresent(window->renderer());

@@ -9,13 +9,14 @@
 namespace hosts {
 namespace {
 
-// Less than a screen's worth: a screen-sized image waits until the others are uploaded.
-constexpr std::size_t bytes_to_hold = 8 << 20;
+// Of textures and decoded pixels together: two scenes, for the length of a fade, or the first
+// scene's large images decoding side by side.
+constexpr std::size_t bytes_to_hold = 64 << 20;
 constexpr int decoding_threads = 3;
 
 }  // namespace
 
-ImageLoader::ImageLoader(SDL_Renderer* renderer) : renderer_(renderer) {
+ImageLoader::ImageLoader() {
   IMG_Init(IMG_INIT_PNG);  // or two threads would race to do it
   const auto run = [](void* loader) {
     static_cast<ImageLoader*>(loader)->decode();
@@ -41,14 +42,30 @@ std::unique_ptr<TrimmedImage> ImageLoader::load(const std::filesystem::path& fil
   auto image = std::make_unique<TrimmedImage>(size, *this);
   {
     const std::scoped_lock lock(mutex_);
-    const auto bytes = static_cast<std::size_t>(size.width * size.height) * sizeof(Uint32);
+    // While it decodes: the file's pixels and the kept ones in another format, at most.
+    const auto bytes = static_cast<std::size_t>(size.width * size.height) * 2 * sizeof(Uint32);
     jobs_.push_back({.file = file, .image = image.get(), .bytes = bytes});
   }
   changed_.notify_all();
   return image;
 }
 
-void ImageLoader::upload_for(std::chrono::steady_clock::duration budget) {
+std::unique_ptr<TrimmedImage> ImageLoader::adopt(OwnedSurface pixels) {
+  auto image = std::make_unique<TrimmedImage>(
+      platform::Size{static_cast<float>(pixels->w), static_cast<float>(pixels->h)}, *this);
+  Job job{.file = {}, .image = image.get(), .bytes = 0, .state = State::decoded};
+  job.coverage = measure_coverage(*pixels);
+  if (!SDL_RectEmpty(&job.coverage.kept)) {
+    job.surface = keep_only(std::move(pixels), job.coverage);
+    job.bytes = static_cast<std::size_t>(job.surface->h * job.surface->pitch);
+  }
+  const std::scoped_lock lock(mutex_);
+  bytes_held_ += job.bytes;
+  jobs_.push_back(std::move(job));
+  return image;
+}
+
+void ImageLoader::upload_for(SDL_Renderer* renderer, std::chrono::steady_clock::duration budget) {
   const auto deadline = std::chrono::steady_clock::now() + budget;
   while (std::chrono::steady_clock::now() < deadline) {
     Jobs::iterator job;
@@ -57,15 +74,17 @@ void ImageLoader::upload_for(std::chrono::steady_clock::duration budget) {
       job = std::ranges::find(jobs_, State::decoded, &Job::state);
       if (job == jobs_.end()) return;
     }
-    upload(job, false);
+    upload(renderer, job, false);
   }
 }
 
-void ImageLoader::finish(const TrimmedImage& image) {
+void ImageLoader::finish(SDL_Renderer* renderer, const TrimmedImage& image) {
   std::unique_lock lock(mutex_);
   const Jobs::iterator job = job_of(image);
   if (job == jobs_.end()) return;
-  jobs_.splice(jobs_.begin(), jobs_, job);  // next for the threads
+  jobs_.splice(jobs_.begin(), jobs_, job);  // next for the threads, whatever it holds
+  job->needed = true;
+  changed_.notify_all();
   for (;;) {
     // Others that are ready go first, since the pixels that they hold may keep this one waiting.
     Jobs::iterator ready;
@@ -75,7 +94,7 @@ void ImageLoader::finish(const TrimmedImage& image) {
       return ready != jobs_.end();
     });
     lock.unlock();
-    upload(ready, true);
+    upload(renderer, ready, true);
     if (ready == job) return;
     lock.lock();
   }
@@ -85,13 +104,15 @@ void ImageLoader::forget(const TrimmedImage& image) {
   OwnedSurface surface;
   {
     const std::scoped_lock lock(mutex_);
+    texture_bytes_ -= image.texture_bytes();
     const Jobs::iterator job = job_of(image);
-    if (job == jobs_.end()) return;
-    job->image = nullptr;
-    if (job->state == State::decoding) return;  // dropped when it is done
-    if (job->state == State::decoded) bytes_held_ -= job->bytes;
-    surface = std::move(job->surface);
-    jobs_.erase(job);
+    if (job != jobs_.end()) {
+      job->image = nullptr;
+      if (job->state == State::decoding) return;  // dropped when it is done
+      if (job->state == State::decoded) bytes_held_ -= job->bytes;
+      surface = std::move(job->surface);
+      jobs_.erase(job);
+    }
   }
   changed_.notify_all();
 }
@@ -131,11 +152,13 @@ void ImageLoader::decode() {
   }
 }
 
-// The first in line, once there is room for its pixels.
+// The first in line, once there is room for its pixels. Beyond the bound one image decodes at a
+// time, and the one that a frame waits for at once.
 ImageLoader::Jobs::iterator ImageLoader::next_to_decode() {
   const auto job = std::ranges::find(jobs_, State::waiting, &Job::state);
   if (job == jobs_.end()) return job;
-  const bool fits = bytes_held_ == 0 || bytes_held_ + job->bytes <= bytes_to_hold;
+  const bool fits =
+      job->needed || bytes_held_ == 0 || texture_bytes_ + bytes_held_ + job->bytes <= bytes_to_hold;
   return fits ? job : jobs_.end();
 }
 
@@ -144,7 +167,7 @@ ImageLoader::Jobs::iterator ImageLoader::job_of(const TrimmedImage& image) {
 }
 
 // Only this thread changes a decoded job, so its pixels can be read without the lock.
-bool ImageLoader::upload(Jobs::iterator job, bool whole) {
+bool ImageLoader::upload(SDL_Renderer* renderer, Jobs::iterator job, bool whole) {
   if (job->error) {
     const std::exception_ptr error = job->error;
     finish_job(job);
@@ -157,7 +180,9 @@ bool ImageLoader::upload(Jobs::iterator job, bool whole) {
   if (!job->started_upload) job->image->start_upload(job->coverage);
   job->started_upload = true;
   while (!job->image->is_uploaded()) {
-    job->image->upload_band(renderer_, *job->surface);
+    const std::size_t made = job->image->upload_band(renderer, *job->surface);
+    const std::scoped_lock lock(mutex_);
+    texture_bytes_ += made;
     if (!whole && !job->image->is_uploaded()) return false;
   }
   finish_job(job);

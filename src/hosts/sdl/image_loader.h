@@ -19,17 +19,20 @@ namespace hosts {
 // decoded pixels that wait for their upload are held to a bound.
 class ImageLoader {
  public:
-  explicit ImageLoader(SDL_Renderer* renderer);
+  ImageLoader();
   ImageLoader(const ImageLoader&) = delete;
   ImageLoader& operator=(const ImageLoader&) = delete;
   ~ImageLoader();
 
   // Only the header is read at once, so a missing file throws here.
   std::unique_ptr<TrimmedImage> load(const std::filesystem::path& file);
+  // Pixels that are already at hand, such as a line of text.
+  std::unique_ptr<TrimmedImage> adopt(OwnedSurface pixels);
   // Uploads what has been decoded until that time has passed.
-  void upload_for(std::chrono::steady_clock::duration budget);
+  void upload_for(SDL_Renderer* renderer, std::chrono::steady_clock::duration budget);
   // Waits until the image is uploaded. Throws if it could not be decoded.
-  void finish(const TrimmedImage& image);
+  void finish(SDL_Renderer* renderer, const TrimmedImage& image);
+  // Of an image that is going, uploaded or not.
   void forget(const TrimmedImage& image);
 
  private:
@@ -43,6 +46,7 @@ class ImageLoader {
     Coverage coverage;
     std::exception_ptr error;
     bool started_upload = false;
+    bool needed = false;  // by a frame that waits for it
   };
   using Jobs = std::list<Job>;
 
@@ -50,14 +54,14 @@ class ImageLoader {
   Jobs::iterator next_to_decode();
   Jobs::iterator job_of(const TrimmedImage& image);
   // One band of it, or all. Returns whether the job is done with; rethrows a failure to decode.
-  bool upload(Jobs::iterator job, bool whole);
+  bool upload(SDL_Renderer* renderer, Jobs::iterator job, bool whole);
   void finish_job(Jobs::iterator job);
 
-  SDL_Renderer* renderer_;
   std::mutex mutex_;
   std::condition_variable changed_;
   Jobs jobs_;
   std::size_t bytes_held_ = 0;  // by the jobs that are decoding or decoded
+  std::size_t texture_bytes_ = 0;
   bool stopping_ = false;
   // SDL's own, since SDL frees what it keeps for a thread only when a thread of its own ends.
   std::vector<SDL_Thread*> workers_;

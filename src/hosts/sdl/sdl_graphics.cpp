@@ -116,7 +116,7 @@ void fill_outline(SDL_Renderer* renderer, SDL_Texture* texture, const Rect& cont
 }
 
 SdlGraphics::SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources)
-    : renderer_(renderer), resources_(std::move(resources)), loader_(renderer) {
+    : renderer_(renderer), resources_(std::move(resources)) {
   return_large_blocks_when_freed();
   if (TTF_Init() != 0) fail_with_sdl_error("cannot start the font library");
 }
@@ -140,7 +140,7 @@ std::unique_ptr<platform::Image> SdlGraphics::render_text(const std::string& tex
 
   OwnedSurface line(TTF_RenderUTF8_Blended(font.get(), text.c_str(), {255, 255, 255, 255}));
   if (!line) fail_with_sdl_error("cannot write with " + path.string());
-  return std::make_unique<TrimmedImage>(renderer_, std::move(line));
+  return loader_.adopt(std::move(line));
 }
 
 void SdlGraphics::draw(const platform::Frame& frame) {
@@ -148,9 +148,9 @@ void SdlGraphics::draw(const platform::Frame& frame) {
   drawn_before_ = true;
   // Mostly this frame's share of the images that are yet to be shown.
   constexpr auto upload_time = std::chrono::milliseconds(2);
-  loader_.upload_for(upload_time);
+  loader_.upload_for(renderer_, upload_time);
   for (const Patch& patch : frame.patches) {
-    if (!image_of(patch).is_uploaded()) loader_.finish(image_of(patch));
+    if (!image_of(patch).is_uploaded()) loader_.finish(renderer_, image_of(patch));
   }
 
   if (frame.patches.empty() || !hides_all_behind(frame.patches.front(), frame.view)) {

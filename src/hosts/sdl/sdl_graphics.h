@@ -19,6 +19,11 @@ namespace hosts {
 class SdlGraphics final : public platform::Graphics {
  public:
   SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources);
+  // Images load before there is a renderer, but drawing waits for one. So the first scene's
+  // images decode while the window opens.
+  explicit SdlGraphics(std::filesystem::path resources)
+      : SdlGraphics(nullptr, std::move(resources)) {}
+  void set_renderer(SDL_Renderer* renderer) { renderer_ = renderer; }
   ~SdlGraphics() override;
 
   std::unique_ptr<platform::Image> load_image(const std::string& file) override;

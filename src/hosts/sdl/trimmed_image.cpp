@@ -95,18 +95,8 @@ OwnedSurface keep_only(OwnedSurface surface, const Coverage& coverage) {
   return pixels;
 }
 
-TrimmedImage::TrimmedImage(SDL_Renderer* renderer, OwnedSurface surface)
-    : Image({static_cast<float>(surface->w), static_cast<float>(surface->h)}) {
-  const Coverage coverage = measure_coverage(*surface);
-  start_upload(coverage);
-  if (uploaded_) return;
-  const OwnedSurface pixels = keep_only(std::move(surface), coverage);
-  while (!upload_band(renderer, *pixels)) {
-  }
-}
-
 TrimmedImage::~TrimmedImage() {
-  if (loader_ && !uploaded_) loader_->forget(*this);
+  if (loader_) loader_->forget(*this);
 }
 
 void TrimmedImage::start_upload(const Coverage& coverage) {
@@ -142,8 +132,16 @@ void TrimmedImage::start_upload(const Coverage& coverage) {
   }
 }
 
-bool TrimmedImage::upload_band(SDL_Renderer* renderer, const SDL_Surface& surface) {
-  if (uploaded_) return true;
+std::size_t TrimmedImage::texture_bytes() const {
+  std::size_t bytes = 0;
+  for (const Band& band : bands_) {
+    if (band.texture) bytes += static_cast<std::size_t>(band.source.w * band.source.h) * 4;
+  }
+  return bytes;
+}
+
+std::size_t TrimmedImage::upload_band(SDL_Renderer* renderer, const SDL_Surface& surface) {
+  if (uploaded_) return 0;
   Band& band = bands_[bands_done_];
   const SDL_Rect& source = band.source;
   band.texture.reset(
@@ -153,7 +151,7 @@ bool TrimmedImage::upload_band(SDL_Renderer* renderer, const SDL_Surface& surfac
   SDL_UpdateTexture(band.texture.get(), nullptr, row_of(surface, source.y, source.x).data(),
                     surface.pitch);
   uploaded_ = ++bands_done_ == bands_.size();
-  return uploaded_;
+  return static_cast<std::size_t>(source.w * source.h) * 4;
 }
 
 }  // namespace hosts

@@ -34,9 +34,7 @@ class TrimmedImage final : public platform::Image {
     SDL_Rect source;       // of the kept pixels
   };
 
-  // At once, from pixels in any format.
-  TrimmedImage(SDL_Renderer* renderer, OwnedSurface surface);
-  // One that the loader fills in later. Until then only its size is known.
+  // The loader fills it in later. Until then only its size is known.
   TrimmedImage(platform::Size pixels, ImageLoader& loader) : Image(pixels), loader_(&loader) {}
   TrimmedImage(const TrimmedImage&) = delete;
   TrimmedImage& operator=(const TrimmedImage&) = delete;
@@ -49,8 +47,9 @@ class TrimmedImage final : public platform::Image {
 
   // From the kept pixels, a band at a time.
   void start_upload(const Coverage& coverage);
-  // Returns whether all are in.
-  bool upload_band(SDL_Renderer* renderer, const SDL_Surface& pixels);
+  // Returns the bytes of the texture that it made.
+  std::size_t upload_band(SDL_Renderer* renderer, const SDL_Surface& pixels);
+  std::size_t texture_bytes() const;
 
  private:
   ImageLoader* loader_ = nullptr;
