@@ -63,27 +63,6 @@ void split_triangle(Vec2 a, Vec2 b, Vec2 c, int splits, const auto& use) {
   split_triangle(ab, bc, ca, splits - 1, use);
 }
 
-// The driver makes its program for a way of drawing when it is first used. Made while the first
-// images decode, they no longer hold up the first frame. All that this draws, the frame covers.
-void prepare_drawing(SDL_Renderer* renderer) {
-  const OwnedTexture texture(
-      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 1, 1));
-  if (!texture) return;
-  const Uint32 pixel = 0;
-  SDL_UpdateTexture(texture.get(), nullptr, &pixel, sizeof pixel);
-  SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
-  const Transform to_pixel{{1, 0}, {0, 1}, {}};
-  for (const SDL_BlendMode blending : {SDL_BLENDMODE_NONE, SDL_BLENDMODE_BLEND}) {
-    SDL_SetTextureBlendMode(texture.get(), blending);
-    fill_outline(renderer, texture.get(), platform::unit_square, corners(platform::unit_square),
-                 to_pixel, SDL_ALPHA_OPAQUE);
-  }
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_TRANSPARENT);
-  SDL_RenderFillRect(renderer, nullptr);
-  SDL_RenderFlush(renderer);
-}
-
 }  // namespace
 
 Transform view_to_output(platform::Size view, SDL_Renderer* renderer) {
@@ -144,8 +123,6 @@ std::unique_ptr<platform::Image> SdlGraphics::render_text(const std::string& tex
 }
 
 void SdlGraphics::draw(const platform::Frame& frame) {
-  if (!drawn_before_) prepare_drawing(renderer_);
-  drawn_before_ = true;
   // Mostly this frame's share of the images that are yet to be shown.
   constexpr auto upload_time = std::chrono::milliseconds(2);
   loader_.upload_for(renderer_, upload_time);

@@ -40,7 +40,6 @@ class SdlGraphics final : public platform::Graphics {
   std::filesystem::path resources_;
   std::map<std::pair<std::string, int>, Owned<TTF_Font, TTF_CloseFont>> fonts_;
   ImageLoader loader_;
-  bool drawn_before_ = false;
 };
 
 // From a view, whose y points up, to all of the renderer's output, whose y points down.
