@@ -93,9 +93,10 @@ void ImageLoader::finish(SDL_Renderer* renderer, const TrimmedImage& image) {
                                            : std::ranges::find(jobs_, State::decoded, &Job::state);
       return ready != jobs_.end();
     });
+    const bool is_this_one = ready == job;
     lock.unlock();
     upload(renderer, ready, true);
-    if (ready == job) return;
+    if (is_this_one) return;
     lock.lock();
   }
 }
@@ -167,26 +168,22 @@ ImageLoader::Jobs::iterator ImageLoader::job_of(const TrimmedImage& image) {
 }
 
 // Only this thread changes a decoded job, so its pixels can be read without the lock.
-bool ImageLoader::upload(SDL_Renderer* renderer, Jobs::iterator job, bool whole) {
+void ImageLoader::upload(SDL_Renderer* renderer, Jobs::iterator job, bool whole) {
   if (job->error) {
     const std::exception_ptr error = job->error;
     finish_job(job);
     std::rethrow_exception(error);
   }
-  if (!job->image) {
-    finish_job(job);
-    return true;
-  }
+  if (!job->image) return finish_job(job);
   if (!job->started_upload) job->image->start_upload(job->coverage);
   job->started_upload = true;
   while (!job->image->is_uploaded()) {
     const std::size_t made = job->image->upload_band(renderer, *job->surface);
     const std::scoped_lock lock(mutex_);
     texture_bytes_ += made;
-    if (!whole && !job->image->is_uploaded()) return false;
+    if (!whole && !job->image->is_uploaded()) return;
   }
   finish_job(job);
-  return true;
 }
 
 void ImageLoader::finish_job(Jobs::iterator job) {

@@ -15,8 +15,8 @@
 namespace hosts {
 
 // Decodes images on a few threads of its own, in the order in which they were asked for, and
-// uploads them on the caller's thread, a little at a time, so that no frame waits for a file. The
-// decoded pixels that wait for their upload are held to a bound.
+// uploads them on the caller's thread, a little at a time, so that no frame waits for a file. Its
+// textures and the decoded pixels that wait for their upload are held to one bound.
 class ImageLoader {
  public:
   ImageLoader();
@@ -53,8 +53,8 @@ class ImageLoader {
   void decode();
   Jobs::iterator next_to_decode();
   Jobs::iterator job_of(const TrimmedImage& image);
-  // One band of it, or all. Returns whether the job is done with; rethrows a failure to decode.
-  bool upload(SDL_Renderer* renderer, Jobs::iterator job, bool whole);
+  // One band of it, or all; rethrows a failure to decode.
+  void upload(SDL_Renderer* renderer, Jobs::iterator job, bool whole);
   void finish_job(Jobs::iterator job);
 
   std::mutex mutex_;
