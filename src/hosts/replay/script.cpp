@@ -13,8 +13,8 @@ namespace {
 using engine::TouchPhase;
 using Kind = Command::Kind;
 
-constexpr double latest_time =
-    1e6;  // seconds; at any frame rate allowed, far from overflowing the clock
+// In seconds: at any frame rate allowed, far from overflowing the clock.
+constexpr double latest_time = 1e6;
 
 // The words of one line, taken from the left.
 class Words {
