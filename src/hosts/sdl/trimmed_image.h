@@ -2,23 +2,12 @@
 
 #include <vector>
 
-#include "hosts/sdl/sdl_support.h"
+#include "hosts/sdl/coverage.h"
 #include "platform/graphics.h"
 
 namespace hosts {
 
 class ImageLoader;
-
-// What of an image is not clear, found on pixels in upload order.
-struct Coverage {
-  SDL_Rect kept{};  // every pixel that is not clear, and a clear rim; empty if there are none
-  bool opaque = true;
-  bool one_colour = false;
-};
-
-Coverage measure_coverage(SDL_Surface& surface);
-// Only the kept pixels, in the order in which a PNG decodes, so that most images are not converted.
-OwnedSurface keep_only(OwnedSurface surface, const Coverage& coverage);
 
 // An image on the graphics card, without its clear margins. Filling pixels is nearly all that a
 // frame costs, and several of the screen-sized images are mostly clear.
