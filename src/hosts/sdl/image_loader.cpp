@@ -44,7 +44,8 @@ std::unique_ptr<TrimmedImage> ImageLoader::load(const std::filesystem::path& fil
     const std::scoped_lock lock(mutex_);
     // While it decodes: the file's pixels and the kept ones in another format, at most.
     const auto bytes = static_cast<std::size_t>(size.width * size.height) * 2 * sizeof(Uint32);
-    jobs_.push_back({.file = file, .image = image.get(), .bytes = bytes});
+    jobs_.push_back(
+        {.file = file, .shared = {.bytes = bytes}, .decoded = {}, .image = image.get()});
   }
   changed_.notify_all();
   return image;
@@ -53,14 +54,15 @@ std::unique_ptr<TrimmedImage> ImageLoader::load(const std::filesystem::path& fil
 std::unique_ptr<TrimmedImage> ImageLoader::adopt(OwnedSurface pixels) {
   auto image = std::make_unique<TrimmedImage>(
       platform::Size{static_cast<float>(pixels->w), static_cast<float>(pixels->h)}, *this);
-  Job job{.file = {}, .image = image.get(), .bytes = 0, .state = State::decoded};
-  job.coverage = measure_coverage(*pixels);
-  if (!SDL_RectEmpty(&job.coverage.kept)) {
-    job.surface = keep_only(std::move(pixels), job.coverage);
-    job.bytes = static_cast<std::size_t>(job.surface->h * job.surface->pitch);
+  Job job{.file = {}, .shared = {.state = State::decoded}, .decoded = {}, .image = image.get()};
+  job.decoded.coverage = measure_coverage(*pixels);
+  if (!SDL_RectEmpty(&job.decoded.coverage.kept)) {
+    job.decoded.surface = keep_only(std::move(pixels), job.decoded.coverage);
+    job.shared.bytes =
+        static_cast<std::size_t>(job.decoded.surface->h * job.decoded.surface->pitch);
   }
   const std::scoped_lock lock(mutex_);
-  bytes_held_ += job.bytes;
+  bytes_held_ += job.shared.bytes;
   jobs_.push_back(std::move(job));
   return image;
 }
@@ -71,7 +73,7 @@ void ImageLoader::upload_for(SDL_Renderer* renderer, std::chrono::steady_clock::
     Jobs::iterator job;
     {
       const std::scoped_lock lock(mutex_);
-      job = std::ranges::find(jobs_, State::decoded, &Job::state);
+      job = find_in_state(State::decoded);
       if (job == jobs_.end()) return;
     }
     upload(renderer, job, false);
@@ -83,14 +85,13 @@ void ImageLoader::finish(SDL_Renderer* renderer, const TrimmedImage& image) {
   const Jobs::iterator job = job_of(image);
   if (job == jobs_.end()) return;
   jobs_.splice(jobs_.begin(), jobs_, job);  // next for the threads, whatever it holds
-  job->needed = true;
+  job->shared.needed = true;
   changed_.notify_all();
   for (;;) {
-    // Others that are ready go first, since the pixels that they hold may keep this one waiting.
+    // While it decodes, others that are ready are uploaded: the frame waits anyway.
     Jobs::iterator ready;
     changed_.wait(lock, [&] {
-      ready = job->state == State::decoded ? job
-                                           : std::ranges::find(jobs_, State::decoded, &Job::state);
+      ready = job->shared.state == State::decoded ? job : find_in_state(State::decoded);
       return ready != jobs_.end();
     });
     const bool is_this_one = ready == job;
@@ -109,9 +110,9 @@ void ImageLoader::forget(const TrimmedImage& image) {
     const Jobs::iterator job = job_of(image);
     if (job != jobs_.end()) {
       job->image = nullptr;
-      if (job->state == State::decoding) return;  // dropped when it is done
-      if (job->state == State::decoded) bytes_held_ -= job->bytes;
-      surface = std::move(job->surface);
+      if (job->shared.state == State::decoding) return;  // dropped when it is done
+      if (job->shared.state == State::decoded) bytes_held_ -= job->shared.bytes;
+      surface = std::move(job->decoded.surface);
       jobs_.erase(job);
     }
   }
@@ -124,8 +125,8 @@ void ImageLoader::decode() {
     Jobs::iterator job;
     changed_.wait(lock, [&] { return stopping_ || (job = next_to_decode()) != jobs_.end(); });
     if (stopping_) return;
-    job->state = State::decoding;
-    bytes_held_ += job->bytes;
+    job->shared.state = State::decoding;
+    bytes_held_ += job->shared.bytes;
     const std::filesystem::path file = job->file;
     lock.unlock();
 
@@ -142,13 +143,11 @@ void ImageLoader::decode() {
     }
 
     lock.lock();
-    bytes_held_ -= job->bytes;
-    job->bytes = surface ? static_cast<std::size_t>(surface->h * surface->pitch) : 0;
-    bytes_held_ += job->bytes;
-    job->surface = std::move(surface);
-    job->coverage = coverage;
-    job->error = error;
-    job->state = State::decoded;
+    bytes_held_ -= job->shared.bytes;
+    job->shared.bytes = surface ? static_cast<std::size_t>(surface->h * surface->pitch) : 0;
+    bytes_held_ += job->shared.bytes;
+    job->decoded = {std::move(surface), coverage, error};
+    job->shared.state = State::decoded;
     changed_.notify_all();
   }
 }
@@ -156,29 +155,32 @@ void ImageLoader::decode() {
 // The first in line, once there is room for its pixels. Beyond the bound one image decodes at a
 // time, and the one that a frame waits for at once.
 ImageLoader::Jobs::iterator ImageLoader::next_to_decode() {
-  const auto job = std::ranges::find(jobs_, State::waiting, &Job::state);
+  const auto job = find_in_state(State::waiting);
   if (job == jobs_.end()) return job;
-  const bool fits =
-      job->needed || bytes_held_ == 0 || texture_bytes_ + bytes_held_ + job->bytes <= bytes_to_hold;
+  const bool fits = job->shared.needed || bytes_held_ == 0 ||
+                    texture_bytes_ + bytes_held_ + job->shared.bytes <= bytes_to_hold;
   return fits ? job : jobs_.end();
+}
+
+ImageLoader::Jobs::iterator ImageLoader::find_in_state(State state) {
+  return std::ranges::find_if(jobs_, [&](const Job& job) { return job.shared.state == state; });
 }
 
 ImageLoader::Jobs::iterator ImageLoader::job_of(const TrimmedImage& image) {
   return std::ranges::find(jobs_, &image, &Job::image);
 }
 
-// Only this thread changes a decoded job, so its pixels can be read without the lock.
 void ImageLoader::upload(SDL_Renderer* renderer, Jobs::iterator job, bool whole) {
-  if (job->error) {
-    const std::exception_ptr error = job->error;
+  if (job->decoded.error) {
+    const std::exception_ptr error = job->decoded.error;
     finish_job(job);
     std::rethrow_exception(error);
   }
   if (!job->image) return finish_job(job);
-  if (!job->started_upload) job->image->start_upload(job->coverage);
+  if (!job->started_upload) job->image->start_upload(job->decoded.coverage);
   job->started_upload = true;
   while (!job->image->is_uploaded()) {
-    const std::size_t made = job->image->upload_band(renderer, *job->surface);
+    const std::size_t made = job->image->upload_band(renderer, *job->decoded.surface);
     const std::scoped_lock lock(mutex_);
     texture_bytes_ += made;
     if (!whole && !job->image->is_uploaded()) return;
@@ -190,8 +192,8 @@ void ImageLoader::finish_job(Jobs::iterator job) {
   OwnedSurface surface;
   {
     const std::scoped_lock lock(mutex_);
-    bytes_held_ -= job->bytes;
-    surface = std::move(job->surface);
+    bytes_held_ -= job->shared.bytes;
+    surface = std::move(job->decoded.surface);
     jobs_.erase(job);
   }
   changed_.notify_all();

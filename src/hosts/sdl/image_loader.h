@@ -37,21 +37,32 @@ class ImageLoader {
 
  private:
   enum class State { waiting, decoding, decoded };
+  // A job is shared with the decoding threads in three ways, one for each part.
   struct Job {
+    // Never changes.
     std::filesystem::path file;
+    // Only under mutex_.
+    struct Shared {
+      State state = State::waiting;
+      std::size_t bytes = 0;  // of pixels, counted in bytes_held_ from the start of decoding
+      bool needed = false;    // by a frame that waits for it
+    } shared;
+    // A decoding thread fills this in, and sets the state to decoded in the same hold of the lock.
+    // From then on only the game's thread touches it, without the lock.
+    struct Decoded {
+      OwnedSurface surface;
+      Coverage coverage;
+      std::exception_ptr error;
+    } decoded;
+    // Only the game's thread touches these.
     TrimmedImage* image;  // null once it is forgotten
-    std::size_t bytes;
-    State state = State::waiting;
-    OwnedSurface surface;
-    Coverage coverage;
-    std::exception_ptr error;
     bool started_upload = false;
-    bool needed = false;  // by a frame that waits for it
   };
   using Jobs = std::list<Job>;
 
   void decode();
   Jobs::iterator next_to_decode();
+  Jobs::iterator find_in_state(State state);
   Jobs::iterator job_of(const TrimmedImage& image);
   // One band of it, or all; rethrows a failure to decode.
   void upload(SDL_Renderer* renderer, Jobs::iterator job, bool whole);
