@@ -7,6 +7,7 @@
 #include <string>
 
 #include "benchmarks.h"
+#include "hosts/sdl/sdl_support.h"
 #include "window.h"
 
 namespace bench {
@@ -113,6 +114,7 @@ bool meets_targets() {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+  hosts::give_back_freed_images();  // as the game does
   // Taking turns spreads the machine's changing load over both sides of each ratio.
   std::string take_turns = "--benchmark_enable_random_interleaving";
   std::vector<char*> arguments(argv, argv + argc);

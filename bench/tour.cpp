@@ -164,6 +164,7 @@ class Tour {
 }  // namespace bench
 
 int main(int argc, char**) {
+  hosts::give_back_freed_images();  // as the game does
   bench::Tour tour;
   tour.show();
   bench::report_first_frame();

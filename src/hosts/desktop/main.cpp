@@ -65,6 +65,7 @@ void play(platform::Log& log) {
 }  // namespace hosts
 
 int main(int argc, char** argv) {
+  hosts::give_back_freed_images();  // else the memory of the first scenes' images stays taken
   hosts::FrameLoop::end_on_signals();
   bool verbose = false;
   for (const std::string_view option : std::span(argv, argc).subspan(1)) {

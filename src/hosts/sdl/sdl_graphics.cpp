@@ -1,7 +1,5 @@
 #include "hosts/sdl/sdl_graphics.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,15 +16,6 @@ namespace {
 
 const TrimmedImage& image_of(const Patch& patch) {
   return static_cast<const TrimmedImage&>(*patch.image);
-}
-
-// Left alone, glibc raises this threshold after the first large image, and from then on keeps the
-// memory that the others were decoded in. This low, a sprite's texture is given back as well when
-// its scene lets it go.
-void return_large_blocks_when_freed() {
-#ifdef M_MMAP_THRESHOLD
-  mallopt(M_MMAP_THRESHOLD, 64 << 10);
-#endif
 }
 
 bool needs_no_blending(const Patch& patch) {
@@ -96,7 +85,6 @@ void fill_outline(SDL_Renderer* renderer, SDL_Texture* texture, const Rect& cont
 
 SdlGraphics::SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources)
     : renderer_(renderer), resources_(std::move(resources)) {
-  return_large_blocks_when_freed();
   if (TTF_Init() != 0) fail_with_sdl_error("cannot start the font library");
 }
 

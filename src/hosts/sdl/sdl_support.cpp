@@ -1,6 +1,7 @@
 #include "hosts/sdl/sdl_support.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -18,6 +19,12 @@ std::filesystem::path resource_folder() {
   const std::filesystem::path beside = program_folder / "resources";
   if (std::filesystem::is_directory(beside)) return beside;
   return (program_folder / KEYSNEAK_INSTALLED_RESOURCES).lexically_normal();
+}
+
+void give_back_freed_images() {
+#ifdef M_MMAP_THRESHOLD
+  mallopt(M_MMAP_THRESHOLD, 64 << 10);
+#endif
 }
 
 MutedStderr::MutedStderr() : saved_(dup(STDERR_FILENO)) {
