@@ -9,9 +9,6 @@
 namespace hosts {
 namespace {
 
-// Of textures and decoded pixels together: two scenes, for the length of a fade, or the first
-// scene's large images decoding side by side.
-constexpr std::size_t bytes_to_hold = 64 << 20;
 constexpr int decoding_threads = 3;
 
 }  // namespace
@@ -117,6 +114,18 @@ void ImageLoader::forget(const TrimmedImage& image) {
     }
   }
   changed_.notify_all();
+}
+
+std::size_t ImageLoader::bytes_held() {
+  const std::scoped_lock lock(mutex_);
+  return texture_bytes_ + bytes_held_;
+}
+
+void ImageLoader::settle() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] {
+    return find_in_state(State::decoding) == jobs_.end() && next_to_decode() == jobs_.end();
+  });
 }
 
 void ImageLoader::decode() {

@@ -19,6 +19,10 @@ namespace hosts {
 // textures and the decoded pixels that wait for their upload are held to one bound.
 class ImageLoader {
  public:
+  // Of textures and decoded pixels together: two scenes, for the length of a fade, or the first
+  // scene's large images decoding side by side.
+  static constexpr std::size_t bytes_to_hold = 64 << 20;
+
   ImageLoader();
   ImageLoader(const ImageLoader&) = delete;
   ImageLoader& operator=(const ImageLoader&) = delete;
@@ -34,6 +38,11 @@ class ImageLoader {
   void finish(SDL_Renderer* renderer, const TrimmedImage& image);
   // Of an image that is going, uploaded or not.
   void forget(const TrimmedImage& image);
+
+  // Of textures and of decoded pixels that wait for their upload.
+  std::size_t bytes_held();
+  // Waits until no thread decodes, and none may start.
+  void settle();
 
  private:
   enum class State { waiting, decoding, decoded };
