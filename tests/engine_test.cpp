@@ -93,6 +93,15 @@ TEST_P(EngineTime, ANewPeriodKeepsTheTimeCountedButNothingPilesUp) {
   EXPECT_THAT(second.times, at_times(3 + frame, 4 + frame, 5 + frame));
 }
 
+// Periods that are no whole number of frames, so that each run comes a little late.
+TEST_P(EngineTime, WhatATimerSchedulesCountsFromWhenThatTimerFellDue) {
+  layer->timers.schedule(first.timer(), 0.07f);
+  first.then = [&] { layer->timers.schedule_once(second.timer(), 0.07f); };
+  game.at(0.2);
+  EXPECT_THAT(first.times, at_times(0.07, 0.14));
+  EXPECT_THAT(second.times, at_times(0.14));
+}
+
 TEST_P(EngineTime, AFadeRunsBothScenesForASecondThroughBlack) {
   auto& scenes = game.engine().scenes();
   auto* next = make_node<TouchListener>();
@@ -112,7 +121,7 @@ TEST_P(EngineTime, AFadeRunsBothScenesForASecondThroughBlack) {
   EXPECT_THAT(second.times, at_times(frame + 0.75, frame + 1.5));
 }
 
-TEST_F(EngineTest, AFrameRunsActionsThenTimersAsScheduledThenTheReplacement) {
+TEST_F(EngineTest, AFrameRunsActionsThenSingleThenRepeatingTimersAsScheduledThenTheReplacement) {
   std::string order;
   first.then = [&] {
     order += "action, ";
@@ -120,11 +129,13 @@ TEST_F(EngineTest, AFrameRunsActionsThenTimersAsScheduledThenTheReplacement) {
   };
   second.then = [&] { order += "older timer, "; };
   third.then = [&] { order += "newer timer"; };
+  Alarm single{game, [&] { order += "single timer, "; }};
   layer->add_child(make_node<engine::Node>())->timers.schedule(second.timer(), 1);
   layer->timers.schedule(third.timer(), 1);
+  layer->timers.schedule_once(single.timer(), 1);
   layer->actions.run(sequence(delay(1), first.action()));
   game.at(3);
-  EXPECT_EQ(order, "action, older timer, newer timer");
+  EXPECT_EQ(order, "action, single timer, older timer, newer timer");
 }
 
 TEST_F(EngineTest, ATimerSetDuringAFrameWaitsForTheNext) {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -213,18 +216,40 @@ TEST(LevelDifferences, ARedStartHastensTheWarningUntilTheFingerIsLifted) {
   }
 }
 
-TEST(LevelDifferences, EveryHastyWarningsMarkBlinksUntilTheNextWarningOrForASecond) {
+TEST(LevelDifferences, HastyWarningsLeaveTheMarkDarkOnlyFromAnEndOfBlinkingToTheNextWarning) {
+  // A warning does not put off the end of the blinking that is pending: at warnings 0.7 s apart
+  // the mark is dark 0.4 s in every 1.4 s, until level 2's red bar wins it at 8.5 s. At warnings a
+  // second apart, each end of blinking falls due with a warning, also on a display a little faster
+  // than 60 Hz, and the mark stays lit.
+  struct Span {
+    double from, to;
+  };
   const struct {
     int level, officer;
-    double first_hasty_warning;
-  } cases[] = {{2, 3, 6}, {3, 5, 4.5}, {4, 2, 6.5}};
+    Span watched;
+    std::vector<Span> dark;
+    double frame = 1.0 / 60;
+  } cases[] = {
+      {2, 3, {6.1, 8.5}, {{7, 7.4}, {8.4, 8.8}}},
+      {3, 5, {4.6, 7.5}, {}},
+      {4, 2, {6.6, 9.5}, {}},
+      {4, 2, {6.6, 9.5}, {}, 1 / 60.06},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.level);
+    SCOPED_TRACE(testing::Message() << "level " << c.level << ", frames of " << c.frame << " s");
     Game game({.level = c.level}, harmless);
     game.at(1.5).hold_officer(c.officer);
-    for (game.at(c.first_hasty_warning + 0.1); game.now() < c.first_hasty_warning + 3;
-         game.wait(1.0 / 60)) {
-      ASSERT_TRUE(warns(game)) << game.now();
+    for (double t = game.now(); t < c.watched.to;) {
+      game.engine().advance(std::chrono::nanoseconds(std::llround(c.frame * 1e9)));
+      t += c.frame;
+      const auto near = [&](double edge) { return std::abs(t - edge) < c.frame; };
+      if (t < c.watched.from ||
+          std::ranges::any_of(c.dark, [&](Span s) { return near(s.from) || near(s.to); })) {
+        continue;
+      }
+      const bool dark =
+          std::ranges::any_of(c.dark, [&](Span s) { return s.from <= t && t < s.to; });
+      ASSERT_EQ(warns(game), !dark) << t;
     }
   }
 }

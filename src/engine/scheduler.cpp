@@ -4,6 +4,12 @@
 #include <utility>
 
 namespace engine {
+namespace {
+
+// How long ago the call that runs now fell due.
+Duration lateness{};
+
+}  // namespace
 
 void Timer::run_if_due() {
   if (ended_ || retimed_this_frame_ || counted_ < period_) return;
@@ -12,7 +18,9 @@ void Timer::run_if_due() {
   counted_ = overdue_ ? Duration::zero() : std::min(counted_ - period_, period_);
   overdue_ = false;
   ended_ = !repeats_;  // before the call, which may want to schedule itself again
+  lateness = counted_;
   call_(elapsed);
+  lateness = Duration::zero();
 }
 
 void Timer::set_period(Duration period) {
@@ -27,6 +35,7 @@ Timer& Scheduler::add(std::function<void(float)> call, Duration period) {
   Timer& timer = *timers_.emplace_back(std::make_unique<Timer>());
   timer.call_ = std::move(call);
   timer.period_ = period;
+  timer.counted_ = lateness;
   timer.serial_ = next_serial++;
   return timer;
 }

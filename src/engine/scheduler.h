@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/basics.h"
@@ -29,7 +30,11 @@ Method(Object*, void (Object::*)(float)) -> Method<Object>;
 class Timer {
  public:
   void run_if_due();
-  bool scheduled_before(const Timer& other) const { return serial_ < other.serial_; }
+  // In a frame, single calls run before repeating ones, each kind in the order scheduled: what a
+  // single call ends is over before a repeating call due with it starts it anew.
+  bool runs_before(const Timer& other) const {
+    return std::pair(repeats_, serial_) < std::pair(other.repeats_, other.serial_);
+  }
 
  private:
   friend class Scheduler;
@@ -46,7 +51,9 @@ class Timer {
   bool overdue_ = false;  // its period was cut below the time counted
 };
 
-// The timers of one node.
+// The timers of one node. What a timer's call schedules counts from when that call fell due, as the
+// call's own next run does: so a single call set to a repeating call's period falls due with that
+// run, whatever the frames' lengths.
 class Scheduler {
  public:
   // A call that repeats already only takes the new period, and keeps the time it has counted.

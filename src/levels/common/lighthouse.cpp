@@ -27,10 +27,6 @@ void Lighthouse::shut_down() {
 }
 
 void Lighthouse::jailier_light_action(float) {
-  // At a warning a second or less after the last, that one's hide is still due: it would cut this
-  // one's blinking short.
-  level.timers.unschedule(Method{this, &Lighthouse::jailier_light_action1});
-  level.yard.warning_mark->actions.stop_all();
   level.yard.warning_mark->opacity = 255;
   level.yard.warning_mark->actions.run(repeat_forever(blink(0.2f, 2)));
   level.timers.schedule_once(Method{this, &Lighthouse::jailier_light_action1}, 1);
