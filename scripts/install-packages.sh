@@ -47,19 +47,60 @@ for task in "$@"; do
 done
 ((${#missing[@]})) || exit 0
 
-as_root=()
-((EUID == 0)) || as_root=(sudo)
-
 list=$(printf ', %s' "${reasons[@]}")
-echo "Installing from Debian: ${list:2}"
+if ((EUID == 0)); then
+  as_root=()
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+  as_root=(sudo -n)
+else
+  # A password prompt in the middle of a build may have nobody to answer it.
+  cat >&2 <<END
+These Debian packages are missing: ${list:2}
+Installing them takes root. As root, run:
+    apt-get install --no-install-recommends ${missing[*]}
+END
+  exit 1
+fi
+
+echo "Installing from Debian: ${list:2}. This takes a minute or more."
+
+# apt-get as root, with its status lines on stdout and its own output on stderr.
+apt_get() {
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive bash -c \
+    'exec 3>&1 1>&2 && exec apt-get -o DPkg::Lock::Timeout=600 -o APT::Status-Fd=3 "$@"' \
+    apt-get "$@"
+}
+
+# Shows apt's status as one line: rewritten in place on a terminal, else a word for each phase.
+progress() {
+  local kind item percent text phase shown=
+  while IFS=: read -r kind item percent text; do
+    case $kind in
+      dlstatus) phase=$1 ;;
+      pmstatus) phase=installing ;;
+      *) continue ;;
+    esac
+    if [[ -t 1 ]]; then
+      printf '\r\033[K  %s %.0f %%' "$phase" "$percent"
+    elif [[ $phase != "$shown" ]]; then
+      printf '  %s...' "$phase"
+    fi
+    shown=$phase
+  done
+}
 
 # apt's and dpkg's output is shown only if they fail. They wait for an install that is running.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
-if ! { "${apt[@]}" update && "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; } \
-  >"$log" 2>&1; then
+run() {
+  apt_get "${@:2}" 2>>"$log" | progress "$1"
+}
+[[ -t 1 ]] && end=$'\r\033[K' || end=
+if ! { run "reading the package lists" update &&
+  run downloading install -y --no-install-recommends "${missing[@]}"; }; then
+  echo "$end"
   cat "$log" >&2
   echo "Could not install ${missing[*]}" >&2
   exit 1
 fi
+echo "$end  done in $SECONDS s"
