@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the sources in art/ into resources/, installing the tools that this takes.
+# Renders the sources in art/ that changed into resources/, installing the tools that this takes.
 # Usage: art/render.sh [pictures|sounds]
 set -euo pipefail
 
