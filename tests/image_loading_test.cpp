@@ -21,9 +21,9 @@ constexpr int width = 1200;
 constexpr int height = 1800;
 constexpr int margin = 10;
 
-// Rows of changing colour within a clear margin, tall enough to be loaded in several bands, so that
+// Rows of changing colour within a clear margin, tall enough to be filled in several bands, so that
 // a band out of place shows.
-OwnedSurface stripes() {
+OwnedSurface stripes(int width = tests::width, int height = tests::height) {
   OwnedSurface surface(
       SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888));
   for (int y = 0; y < height; ++y) {
@@ -89,46 +89,8 @@ class ImageLoading : public testing::Test {
   ScratchFolder folder;
 };
 
-// Draws textures at their own size, unfiltered, into pixels in the format in which they were made.
-class TextureReader {
- public:
-  TextureReader()
-      : canvas_(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888)),
-        renderer_(SDL_CreateSoftwareRenderer(canvas_.get())) {}
-
-  SDL_Renderer* renderer() const { return renderer_.get(); }
-
-  // Its row, of its width.
-  std::vector<Uint32> row(SDL_Texture* texture, int y) {
-    int w = 0;
-    int h = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    const SDL_Rect place{0, 0, w, h};
-    SDL_RenderCopy(renderer(), texture, nullptr, &place);
-    SDL_RenderFlush(renderer());
-    const auto* pixels = static_cast<const Uint32*>(canvas_->pixels) + y * canvas_->pitch / 4;
-    return {pixels, pixels + w};
-  }
-
- private:
-  OwnedSurface canvas_;
-  hosts::OwnedRenderer renderer_;
-};
-
-std::vector<Uint32> row_of_stripes(int y, int x, int w) {
-  static const OwnedSurface picture = stripes();
-  const auto* pixels = static_cast<const Uint32*>(picture->pixels) + y * picture->pitch / 4 + x;
-  return {pixels, pixels + w};
-}
-
-// The rows of the whole image from the top, as a unit square's height from the bottom.
-int row_at(float unit_y) {
-  return static_cast<int>(std::lround((1 - unit_y) * height));
-}
-
 // As in the game, which loads its first images while its window opens.
-TEST_F(ImageLoading, AnImageInBandsShowsAsTheWholeOneAsSoonAsItIsDrawn) {
+TEST_F(ImageLoading, ALargeImageShowsWholeAsSoonAsItIsDrawn) {
   const hosts::Offscreen screen(view);
   hosts::SdlGraphics graphics(folder / "");
   const auto image = graphics.load_image("stripes.png");
@@ -168,58 +130,110 @@ TEST_F(ImageLoading, AFileThatCannotBeDecodedIsNamedWhenItIsFirstDrawn) {
               testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("missing.png")));
 }
 
-// Filtering across a seam reads the row beyond it, so a band holds the rows on either side of each
-// of its seams, just as they are in the file.
-TEST_F(ImageLoading, BandsHoldTheirRowsAndOneMoreAcrossEachSeam) {
+// A software renderer of the size of the stripes, which draws textures at their own size,
+// unfiltered, so that what it shows of one is the texture's own pixels.
+class TextureReader {
+ public:
+  TextureReader()
+      : canvas_(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888)),
+        renderer_(SDL_CreateSoftwareRenderer(canvas_.get())) {}
+
+  SDL_Renderer* renderer() const { return renderer_.get(); }
+
+  // Its pixels, as rows of its width.
+  std::vector<std::vector<Uint32>> rows(SDL_Texture* texture) {
+    SDL_Rect place{};
+    SDL_QueryTexture(texture, nullptr, nullptr, &place.w, &place.h);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer(), texture, nullptr, &place);
+    SDL_RenderFlush(renderer());
+    return rows_of(*canvas_, place);
+  }
+
+  static std::vector<std::vector<Uint32>> rows_of(const SDL_Surface& surface, SDL_Rect area) {
+    std::vector<std::vector<Uint32>> rows;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const auto* row = static_cast<const Uint32*>(surface.pixels) + y * surface.pitch / 4;
+      rows.emplace_back(row + area.x, row + area.x + area.w);
+    }
+    return rows;
+  }
+
+ private:
+  OwnedSurface canvas_;
+  hosts::OwnedRenderer renderer_;
+};
+
+// The place of a unit square's corner in the image's pixels.
+SDL_Point pixel_at(platform::Vec2 unit) {
+  return {static_cast<int>(std::lround(unit.x * width)),
+          static_cast<int>(std::lround((1 - unit.y) * height))};
+}
+
+// Filled band by band, the one texture holds every kept row, in its place.
+TEST_F(ImageLoading, AnImageFillsOneTextureWithItsKeptPixels) {
   TextureReader reader;
   hosts::ImageLoader loader;
   const auto image = loader.load(folder / "stripes.png");
   loader.finish(reader.renderer(), *image);
-  const auto& bands = image->bands();
-  ASSERT_GT(bands.size(), 2u);
+  ASSERT_TRUE(image->is_uploaded());
 
-  constexpr int kept_top = margin - 1;  // and a clear rim
-  for (std::size_t k = 0; k < bands.size(); ++k) {
-    SCOPED_TRACE("band " + std::to_string(k));
-    const auto& band = bands[k];
-    const int first = kept_top + band.source.y;
-    const int end = first + band.source.h;
-    EXPECT_EQ(row_at(band.held.max.y), first);
-    EXPECT_EQ(row_at(band.held.min.y), end);
-    EXPECT_EQ(first, k == 0 ? row_at(band.shown.max.y) : row_at(band.shown.max.y) - 1);
-    EXPECT_EQ(end, k + 1 == bands.size() ? row_at(band.shown.min.y) : row_at(band.shown.min.y) + 1);
-    if (k > 0) {
-      EXPECT_EQ(band.shown.max.y, bands[k - 1].shown.min.y) << "no gap, no overlap";
-    }
-    for (const int y : {first, end - 1}) {
-      EXPECT_EQ(reader.row(band.texture.get(), y - first),
-                row_of_stripes(y, margin - 1, band.source.w));
-    }
-  }
+  // All that is inked, and a clear rim.
+  const SDL_Rect kept{margin - 1, margin - 1, width - 2 * margin + 2, height - 2 * margin + 2};
+  const SDL_Point top_left = pixel_at({image->content().min.x, image->content().max.y});
+  const SDL_Point bottom_right = pixel_at({image->content().max.x, image->content().min.y});
+  EXPECT_EQ(top_left.x, kept.x);
+  EXPECT_EQ(top_left.y, kept.y);
+  EXPECT_EQ(bottom_right.x, kept.x + kept.w);
+  EXPECT_EQ(bottom_right.y, kept.y + kept.h);
+
+  const auto filled = reader.rows(image->texture());
+  const auto wanted = TextureReader::rows_of(*stripes(), kept);
+  ASSERT_EQ(filled.size(), wanted.size());
+  for (std::size_t y = 0; y < filled.size(); ++y) ASSERT_EQ(filled[y], wanted[y]) << "row " << y;
 }
 
-// Textures and the decoded pixels that wait for their upload share a bound, and each image that
-// goes gives back what it held, uploaded or not.
-TEST_F(ImageLoading, TexturesAndDecodedPixelsStayWithinTheirBound) {
+// Decoded pixels that wait for their upload are held to a bound, but for one image, which may be
+// larger. Each image gives back its pixels once it is uploaded, and at once when it goes.
+TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
+  const OwnedSurface small = stripes(width / 2, height / 2);
+  IMG_SavePNG(small.get(), (folder / "small.png").c_str());
   const hosts::Offscreen screen(view);
   hosts::ImageLoader loader;
+  const std::size_t bound = hosts::ImageLoader::pixel_bytes_to_hold;
+  const auto kept_bytes = [](int w, int h) {
+    return static_cast<std::size_t>((w - 2 * margin + 2) * (h - 2 * margin + 2)) * 4;
+  };
+
   std::vector<std::unique_ptr<hosts::TrimmedImage>> images;
-  for (int i = 0; i < 12; ++i) images.push_back(loader.load(folder / "stripes.png"));
+  for (int i = 0; i < 12; ++i) images.push_back(loader.load(folder / "small.png"));
   loader.settle();
-  EXPECT_LE(loader.bytes_held(), hosts::ImageLoader::bytes_to_hold);
-  EXPECT_GT(loader.bytes_held(), hosts::ImageLoader::bytes_to_hold / 2) << "decodes ahead";
-
-  for (int i = 0; i < 3; ++i) loader.finish(screen.renderer(), *images[i]);
-  const std::size_t texture_bytes = images[0]->texture_bytes();
-  EXPECT_GT(texture_bytes, std::size_t{width * height * 3});
-  // Decoded, decoding and waiting.
-  images.resize(3);
-  loader.settle();
-  loader.upload_for(screen.renderer(), std::chrono::seconds(1));  // drops those decoded since
-  EXPECT_EQ(loader.bytes_held(), 3 * texture_bytes);
-
+  EXPECT_LE(loader.pixel_bytes_held(), bound);
+  EXPECT_GE(loader.pixel_bytes_held(), 2 * kept_bytes(width / 2, height / 2)) << "decodes ahead";
   images.clear();
-  EXPECT_EQ(loader.bytes_held(), 0u);
+  loader.settle();
+  EXPECT_EQ(loader.pixel_bytes_held(), 0u);
+
+  // These are too large to decode side by side.
+  for (int i = 0; i < 4; ++i) images.push_back(loader.load(folder / "stripes.png"));
+  loader.settle();
+  EXPECT_EQ(loader.pixel_bytes_held(), kept_bytes(width, height));
+  loader.finish(screen.renderer(), *images[0]);
+  loader.settle();
+  EXPECT_EQ(loader.pixel_bytes_held(), kept_bytes(width, height)) << "the next one's alone";
+
+  images.resize(1);  // a decoded one, and others waiting
+  loader.settle();
+  EXPECT_EQ(loader.pixel_bytes_held(), 0u);
+  EXPECT_FALSE(loader.is_busy());
+
+  // Those that the next frame is sure to show, such as the first scene's, do decode side by side.
+  images.clear();
+  for (int i = 0; i < 3; ++i) {
+    images.push_back(loader.load(folder / "stripes.png", hosts::ImageLoader::Need::next_frame));
+  }
+  loader.settle();
+  EXPECT_EQ(loader.pixel_bytes_held(), 3 * kept_bytes(width, height));
 }
 
 }  // namespace

@@ -34,15 +34,17 @@ ImageLoader::~ImageLoader() {
   for (SDL_Thread* worker : workers_) SDL_WaitThread(worker, nullptr);
 }
 
-std::unique_ptr<TrimmedImage> ImageLoader::load(const std::filesystem::path& file) {
+std::unique_ptr<TrimmedImage> ImageLoader::load(const std::filesystem::path& file, Need need) {
   const platform::Size size = png_size(file);
   auto image = std::make_unique<TrimmedImage>(size, *this);
   {
     const std::scoped_lock lock(mutex_);
     // While it decodes: the file's pixels and the kept ones in another format, at most.
     const auto bytes = static_cast<std::size_t>(size.width * size.height) * 2 * sizeof(Uint32);
-    jobs_.push_back(
-        {.file = file, .shared = {.bytes = bytes}, .decoded = {}, .image = image.get()});
+    jobs_.push_back({.file = file,
+                     .shared = {.bytes = bytes, .needed = need == Need::next_frame},
+                     .decoded = {},
+                     .image = image.get()});
   }
   changed_.notify_all();
   return image;
@@ -73,7 +75,7 @@ void ImageLoader::upload_for(SDL_Renderer* renderer, std::chrono::steady_clock::
       job = find_in_state(State::decoded);
       if (job == jobs_.end()) return;
     }
-    upload(renderer, job, false);
+    upload_step(renderer, job);
   }
 }
 
@@ -93,8 +95,7 @@ void ImageLoader::finish(SDL_Renderer* renderer, const TrimmedImage& image) {
     });
     const bool is_this_one = ready == job;
     lock.unlock();
-    upload(renderer, ready, true);
-    if (is_this_one) return;
+    if (upload_step(renderer, ready) && is_this_one) return;
     lock.lock();
   }
 }
@@ -103,22 +104,26 @@ void ImageLoader::forget(const TrimmedImage& image) {
   OwnedSurface surface;
   {
     const std::scoped_lock lock(mutex_);
-    texture_bytes_ -= image.texture_bytes();
     const Jobs::iterator job = job_of(image);
-    if (job != jobs_.end()) {
-      job->image = nullptr;
-      if (job->shared.state == State::decoding) return;  // dropped when it is done
-      if (job->shared.state == State::decoded) bytes_held_ -= job->shared.bytes;
-      surface = std::move(job->decoded.surface);
-      jobs_.erase(job);
-    }
+    if (job == jobs_.end()) return;
+    job->image = nullptr;
+    job->shared.forgotten = true;
+    if (job->shared.state == State::decoding) return;  // its thread drops it when done
+    if (job->shared.state == State::decoded) bytes_held_ -= job->shared.bytes;
+    surface = std::move(job->decoded.surface);
+    jobs_.erase(job);
   }
   changed_.notify_all();
 }
 
-std::size_t ImageLoader::bytes_held() {
+bool ImageLoader::is_busy() {
   const std::scoped_lock lock(mutex_);
-  return texture_bytes_ + bytes_held_;
+  return !jobs_.empty();
+}
+
+std::size_t ImageLoader::pixel_bytes_held() {
+  const std::scoped_lock lock(mutex_);
+  return bytes_held_;
 }
 
 void ImageLoader::settle() {
@@ -153,10 +158,17 @@ void ImageLoader::decode() {
 
     lock.lock();
     bytes_held_ -= job->shared.bytes;
-    job->shared.bytes = surface ? static_cast<std::size_t>(surface->h * surface->pitch) : 0;
-    bytes_held_ += job->shared.bytes;
-    job->decoded = {std::move(surface), coverage, error};
-    job->shared.state = State::decoded;
+    if (job->shared.forgotten) {
+      jobs_.erase(job);
+      lock.unlock();
+      surface.reset();
+      lock.lock();
+    } else {
+      job->shared.bytes = surface ? static_cast<std::size_t>(surface->h * surface->pitch) : 0;
+      bytes_held_ += job->shared.bytes;
+      job->decoded = {std::move(surface), coverage, error};
+      job->shared.state = State::decoded;
+    }
     changed_.notify_all();
   }
 }
@@ -167,7 +179,7 @@ ImageLoader::Jobs::iterator ImageLoader::next_to_decode() {
   const auto job = find_in_state(State::waiting);
   if (job == jobs_.end()) return job;
   const bool fits = job->shared.needed || bytes_held_ == 0 ||
-                    texture_bytes_ + bytes_held_ + job->shared.bytes <= bytes_to_hold;
+                    bytes_held_ + job->shared.bytes <= pixel_bytes_to_hold;
   return fits ? job : jobs_.end();
 }
 
@@ -179,22 +191,21 @@ ImageLoader::Jobs::iterator ImageLoader::job_of(const TrimmedImage& image) {
   return std::ranges::find(jobs_, &image, &Job::image);
 }
 
-void ImageLoader::upload(SDL_Renderer* renderer, Jobs::iterator job, bool whole) {
+bool ImageLoader::upload_step(SDL_Renderer* renderer, Jobs::iterator job) {
   if (job->decoded.error) {
     const std::exception_ptr error = job->decoded.error;
     finish_job(job);
     std::rethrow_exception(error);
   }
-  if (!job->image) return finish_job(job);
-  if (!job->started_upload) job->image->start_upload(job->decoded.coverage);
-  job->started_upload = true;
-  while (!job->image->is_uploaded()) {
-    const std::size_t made = job->image->upload_band(renderer, *job->decoded.surface);
-    const std::scoped_lock lock(mutex_);
-    texture_bytes_ += made;
-    if (!whole && !job->image->is_uploaded()) return;
+  if (job->started_upload) {
+    job->image->upload_band(*job->decoded.surface);
+  } else {
+    job->image->start_upload(renderer, job->decoded.coverage);
+    job->started_upload = true;
   }
-  finish_job(job);
+  if (!job->image->is_uploaded()) return false;
+  finish_job(job);  // its pixels go as soon as they are in the texture
+  return true;
 }
 
 void ImageLoader::finish_job(Jobs::iterator job) {

@@ -15,21 +15,22 @@
 namespace hosts {
 
 // Decodes images on a few threads of its own, in the order in which they were asked for, and
-// uploads them on the caller's thread, a little at a time, so that no frame waits for a file. Its
-// textures and the decoded pixels that wait for their upload are held to one bound.
+// uploads them on the caller's thread, a little at a time, so that no frame waits for a file. The
+// decoded pixels that wait for their upload are held to a bound.
 class ImageLoader {
  public:
-  // Of textures and decoded pixels together: two scenes, for the length of a fade, or the first
-  // scene's large images decoding side by side.
-  static constexpr std::size_t bytes_to_hold = 64 << 20;
+  // Large images decode one at a time: any one of them alone may go beyond it.
+  static constexpr std::size_t pixel_bytes_to_hold = 16 << 20;
 
   ImageLoader();
   ImageLoader(const ImageLoader&) = delete;
   ImageLoader& operator=(const ImageLoader&) = delete;
   ~ImageLoader();
 
-  // Only the header is read at once, so a missing file throws here.
-  std::unique_ptr<TrimmedImage> load(const std::filesystem::path& file);
+  // Only the header is read at once, so a missing file throws here. One that the next frame is sure
+  // to wait for decodes beside the others, whatever the bound.
+  enum class Need { later, next_frame };
+  std::unique_ptr<TrimmedImage> load(const std::filesystem::path& file, Need need = Need::later);
   // Pixels that are already at hand, such as a line of text.
   std::unique_ptr<TrimmedImage> adopt(OwnedSurface pixels);
   // Uploads what has been decoded until that time has passed.
@@ -39,8 +40,10 @@ class ImageLoader {
   // Of an image that is going, uploaded or not.
   void forget(const TrimmedImage& image);
 
-  // Of textures and of decoded pixels that wait for their upload.
-  std::size_t bytes_held();
+  // Whether some image is yet to be uploaded.
+  bool is_busy();
+  // Of the pixels that are decoding, or decoded and waiting for their upload.
+  std::size_t pixel_bytes_held();
   // Waits until no thread decodes, and none may start.
   void settle();
 
@@ -55,6 +58,7 @@ class ImageLoader {
       State state = State::waiting;
       std::size_t bytes = 0;  // of pixels, counted in bytes_held_ from the start of decoding
       bool needed = false;    // by a frame that waits for it
+      bool forgotten = false;
     } shared;
     // A decoding thread fills this in, and sets the state to decoded in the same hold of the lock.
     // From then on only the game's thread touches it, without the lock.
@@ -73,15 +77,14 @@ class ImageLoader {
   Jobs::iterator next_to_decode();
   Jobs::iterator find_in_state(State state);
   Jobs::iterator job_of(const TrimmedImage& image);
-  // One band of it, or all; rethrows a failure to decode.
-  void upload(SDL_Renderer* renderer, Jobs::iterator job, bool whole);
+  // Its texture, or a band of it. Returns whether it is done with. Rethrows a failure to decode.
+  bool upload_step(SDL_Renderer* renderer, Jobs::iterator job);
   void finish_job(Jobs::iterator job);
 
   std::mutex mutex_;
   std::condition_variable changed_;
   Jobs jobs_;
   std::size_t bytes_held_ = 0;  // by the jobs that are decoding or decoded
-  std::size_t texture_bytes_ = 0;
   bool stopping_ = false;
   // SDL's own, since SDL frees what it keeps for a thread only when a thread of its own ends.
   std::vector<SDL_Thread*> workers_;

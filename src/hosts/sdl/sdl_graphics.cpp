@@ -94,7 +94,9 @@ SdlGraphics::~SdlGraphics() {
 }
 
 std::unique_ptr<platform::Image> SdlGraphics::load_image(const std::string& file) {
-  return loader_.load(resources_ / file);
+  // Before there is a window, they are the first frame's, which waits for them all.
+  return loader_.load(resources_ / file,
+                      renderer_ ? ImageLoader::Need::later : ImageLoader::Need::next_frame);
 }
 
 std::unique_ptr<platform::Image> SdlGraphics::render_text(const std::string& text,
@@ -137,11 +139,11 @@ void SdlGraphics::draw(const platform::Frame& frame) {
 void SdlGraphics::draw_patch(const Patch& patch, const Transform& view_to_output) {
   const SDL_BlendMode blending =
       needs_no_blending(patch) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-  for (const TrimmedImage::Band& band : image_of(patch).bands()) {
-    SDL_SetTextureBlendMode(band.texture.get(), blending);
-    fill_outline(renderer_, band.texture.get(), band.held, clip(patch.outline, band.shown),
-                 view_to_output * patch.to_view, patch.opacity);
-  }
+  const TrimmedImage& image = image_of(patch);
+  if (!image.texture()) return;
+  SDL_SetTextureBlendMode(image.texture(), blending);
+  fill_outline(renderer_, image.texture(), image.content(), clip(patch.outline, image.content()),
+               view_to_output * patch.to_view, patch.opacity);
 }
 
 }  // namespace hosts

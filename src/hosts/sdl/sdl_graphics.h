@@ -32,6 +32,8 @@ class SdlGraphics final : public platform::Graphics {
                                                int pixel_height) override;
   // Leaves presenting to the caller.
   void draw(const platform::Frame& frame) override;
+  // Whether some image is yet to be uploaded.
+  bool is_loading() { return loader_.is_busy(); }
 
  private:
   void draw_patch(const platform::Patch& patch, const platform::Transform& view_to_output);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "hosts/sdl/coverage.h"
 #include "platform/graphics.h"
 
@@ -12,17 +10,11 @@ class ImageLoader;
 // An image on the graphics card, without its clear margins. Filling pixels is nearly all that a
 // frame costs, and several of the screen-sized images are mostly clear.
 //
-// A large one comes in bands, each its own texture, since the driver takes as long to make a
-// texture as its size: one at a time, they fit beside a frame.
+// Each is one texture, since the software rasterizer pays again at every seam between two. A large
+// one is filled a band of rows at a time, so that filling fits beside a frame, and shows only once
+// it is whole.
 class TrimmedImage final : public platform::Image {
  public:
-  struct Band {
-    OwnedTexture texture;
-    platform::Rect shown;  // of the image's unit square
-    platform::Rect held;   // the same and a row on either side, for filtering across the seam
-    SDL_Rect source;       // of the kept pixels
-  };
-
   // The loader fills it in later. Until then only its size is known.
   TrimmedImage(platform::Size pixels, ImageLoader& loader) : Image(pixels), loader_(&loader) {}
   TrimmedImage(const TrimmedImage&) = delete;
@@ -30,21 +22,25 @@ class TrimmedImage final : public platform::Image {
   ~TrimmedImage() override;
 
   bool is_uploaded() const { return uploaded_; }
-  // None if the whole image is clear.
-  const std::vector<Band>& bands() const { return bands_; }
+  // Null if the whole image is clear.
+  SDL_Texture* texture() const { return texture_.get(); }
+  // What of the image's unit square the texture holds.
+  const platform::Rect& content() const { return content_; }
   bool is_opaque() const { return opaque_; }
 
-  // From the kept pixels, a band at a time.
-  void start_upload(const Coverage& coverage);
-  // Returns the bytes of the texture that it made.
-  std::size_t upload_band(SDL_Renderer* renderer, const SDL_Surface& pixels);
-  std::size_t texture_bytes() const;
+  // Makes the texture for the kept pixels. Returns its bytes.
+  std::size_t start_upload(SDL_Renderer* renderer, const Coverage& coverage);
+  // Fills the next band of rows from the kept pixels.
+  void upload_band(const SDL_Surface& pixels);
+  std::size_t texture_bytes() const { return texture_bytes_; }
 
  private:
   ImageLoader* loader_ = nullptr;
-  std::vector<Band> bands_;
+  OwnedTexture texture_;
+  platform::Rect content_;
+  std::size_t texture_bytes_ = 0;
   bool opaque_ = false;
-  std::size_t bands_done_ = 0;
+  int rows_done_ = 0;
   bool uploaded_ = false;
 };
 
