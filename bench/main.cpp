@@ -31,10 +31,12 @@ void register_benchmarks(SDL_Renderer* renderer) {
     repeat(logic, 15, 1800)->Unit(benchmark::kMicrosecond);
   }
   // Cold, the graphics driver compiles its shaders afresh, as on a first start.
-  for (auto* start : {RegisterBenchmark("launch/game", launch, "keysneak-bench-tour", false),
-                      RegisterBenchmark("launch/bare", launch, "keysneak-bench-bare", false),
-                      RegisterBenchmark("launch/game_cold", launch, "keysneak-bench-tour", true),
-                      RegisterBenchmark("launch/bare_cold", launch, "keysneak-bench-bare", true)}) {
+  for (auto* start :
+       {RegisterBenchmark("launch/game", launch, "keysneak-bench-tour", false),
+        RegisterBenchmark("launch/bare", launch, "keysneak-bench-bare", false),
+        RegisterBenchmark("launch/reference", launch, "keysneak-bench-reference", false),
+        RegisterBenchmark("launch/game_cold", launch, "keysneak-bench-tour", true),
+        RegisterBenchmark("launch/reference_cold", launch, "keysneak-bench-reference", true)}) {
     repeat(start, 7, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
   }
   repeat(RegisterBenchmark("tour", launch, "keysneak-bench-tour all", false), 1, 1)
@@ -70,12 +72,15 @@ struct Target {
 
 // Where the aim is "no more than before", the excess over 1 allows for noise.
 constexpr Target targets[] = {
-    {"draw/game cpu", "draw/plain cpu", 0.8},
+    // Instructions, which bench/count-drawing.sh counts, are held to 0.6.
+    {"draw/game cpu", "draw/plain cpu", 0.68},
     {"logic/playing cpu", "draw/game cpu", 0.001},
     {"logic/paused_10_min cpu", "logic/paused cpu", 1.1},
     {"launch/game time", "launch/bare time", 1.5},
-    {"launch/game_cold time", "launch/bare_cold time", 1.5},
-    {"tour peak_MiB", "launch/bare peak_MiB", 1.9},
+    // A window made as the game's, whose first frame needs the same drawing programs.
+    {"launch/game time", "launch/reference time", 1.2},
+    {"launch/game_cold time", "launch/reference_cold time", 1.1},
+    {"tour peak_MiB", "launch/bare peak_MiB", 1.7},
     {"tour restarted_MiB", "tour peak_MiB", 1.01},
     // The longest frame of an entry into a level, against the median frame of its fade.
     {"tour map_first_longest_ms", "tour map_first_median_ms", 3},
@@ -86,7 +91,7 @@ constexpr Target targets[] = {
 
 bool judge(const std::string& what, double value, double highest) {
   const bool met = value <= highest;
-  std::printf("%-46s %9.3g  at most %-6g %s\n", what.c_str(), value, highest,
+  std::printf("%-58s %9.3g  at most %-6g %s\n", what.c_str(), value, highest,
               met ? "met" : "MISSED");
   return met;
 }

@@ -16,6 +16,8 @@ class PlainGraphics final : public platform::Graphics {
   std::unique_ptr<platform::Image> render_text(const std::string&, const std::string&,
                                                int) override;
   void draw(const platform::Frame& frame) override;
+  // Its images are made as they are asked for.
+  bool is_loading() const { return false; }
 
  private:
   SDL_Renderer* renderer_;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "hosts/sdl/sdl_support.h"
+#include "support/game.h"
+
+namespace bench {
+
+// A frame of level 10 during a sweep, drawn again and again once every image is in.
+template <class Graphics>
+class Sweep {
+ public:
+  explicit Sweep(SDL_Renderer* renderer)
+      : renderer_(renderer),
+        graphics_(renderer, hosts::resource_folder()),
+        game_({.level = 10}, {.graphics = &graphics_}) {
+    game_.wait_for("Level_light1.png").wait(0.3);
+    // What is still loading belongs to the level's entry, not to its drawing.
+    while (graphics_.is_loading()) show();
+    show();  // the driver compiles its shaders on first use
+  }
+
+  void show() {
+    game_.engine().draw();
+    SDL_RenderPresent(renderer_);
+  }
+
+  std::vector<Uint8> picture() {
+    game_.engine().draw();
+    SDL_Rect output;
+    SDL_RenderGetViewport(renderer_, &output);
+    const int pitch = output.w * 3;
+    std::vector<Uint8> colours(pitch * output.h);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, colours.data(), pitch)) {
+      hosts::fail_with_sdl_error("cannot read the picture");
+    }
+    return colours;
+  }
+
+ private:
+  SDL_Renderer* renderer_;
+  Graphics graphics_;
+  tests::Game game_;
+};
+
+}  // namespace bench
