@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -16,6 +17,8 @@ namespace {
 //   +  nothing more comes, and the bar frame shows      !  the level is won
 //   -  nothing more comes, and the bar frame is hidden  >  the finger lifts right after that key
 // A visit without a key takes 1.9 s, so one of them fits in a 3 s lock and two in a 5 s lock.
+// Each series is the whole chain: it goes on until the level is won, a minute into the level, or
+// until four visits in a row have given no key.
 struct Officer {
   int level;
   int number;
@@ -38,71 +41,71 @@ const Officer officers[] = {
 
     {3,  1, {280, 567}, "GGOR!",               "GORR"},
     {3,  2, {464, 693}, "GOR+ - - O!",         "GOR..O"},
-    {3,  3, {403, 441}, "GG+ - - + -",         "GG."},
-    {3,  4, {833, 478}, "GOR+ -",              "GOR."},
-    {3,  5, {833, 702}, "GR+ -",               "GR."},
+    {3,  3, {403, 441}, "GG+ - - + -",         "GG...."},
+    {3,  4, {833, 478}, "GOR+ - - - -",        "GOR...."},
+    {3,  5, {833, 702}, "GR+ - - - -",         "GR...."},
 
     {4,  1, {146, 618}, "GG+ + + GG!",         "GG..GG"},
-    {4,  2, {450, 693}, "GOR+ -",              "GOR."},
-    {4,  3, {400, 396}, "GGOR!",               "GOR."},
+    {4,  2, {450, 693}, "GOR+ - - - -",        "GOR...."},
+    {4,  3, {400, 396}, "GGOR!",               "GOR...."},
     {4,  4, {790, 714}, "GGR+ - G!",           "GGR.G"},
-    {4,  5, {860, 512}, "G- -",                "G."},
+    {4,  5, {860, 512}, "G- - - - -",          "G...."},
     {4,  6, {878, 456}, "GORR!",               "GORR"},
 
-    {5,  1, { 90, 614}, "GGOROROROR!",         "GGORR"},
-    {5,  2, {420, 720}, "GOR+ +",              "GOR."},
-    {5,  3, {410, 433}, "GG+ - - + -",         "GG."},
-    {5,  4, {590, 519}, "ORRORRRRRR!",         "ORROO"},
-    {5,  5, {730, 717}, "GOR+ +",              "GOR."},
-    {5,  6, {840, 582}, "GG+ - - + -",         "GG."},
-    {5,  7, {842, 427}, "GOR+ +",              "GOR."},
+    {5,  1, { 90, 614}, "GGOROROROR!",         "GGORRRRRRR"},
+    {5,  2, {420, 720}, "GOR+ + + + +",        "GOR...."},
+    {5,  3, {410, 433}, "GG+ - - + -",         "GG...."},
+    {5,  4, {590, 519}, "ORRORRRRRR!",         "ORROOOOOOO"},
+    {5,  5, {730, 717}, "GOR+ + + + +",        "GOR...."},
+    {5,  6, {840, 582}, "GG+ - - + -",         "GG...."},
+    {5,  7, {842, 427}, "GOR+ + + + +",        "GOR...."},
 
-    {6,  1, {145, 629}, "GGOROROROR!",         "GGOROO"},
-    {6,  2, {435, 722}, "GG+ - - + +",         "GG."},
-    {6,  3, {370, 466}, "GGO+ R+ - + -",       "GGOR."},
-    {6,  4, {550, 554}, "GRR+ +",              "GRR."},
-    {6,  5, {760, 718}, "GG- - - -",           "GG."},
-    {6,  6, {800, 574}, "G+ OR+ +",            "GOR."},
-    {6,  7, {830, 418}, "G+ ORRORRRRR!",       "GORROO"},
-    {6,  8, {970, 609}, "OR+ +",               "OR."},
+    {6,  1, {145, 629}, "GGOROROROR!",         "GGOROOOOOO"},
+    {6,  2, {435, 722}, "GG+ - - + +",         "GG...."},
+    {6,  3, {370, 466}, "GGO+ R+ - + - +",     "GGOR...."},
+    {6,  4, {550, 554}, "GRR+ + + + +",        "GRR...."},
+    {6,  5, {760, 718}, "GG- - - - -",         "GG...."},
+    {6,  6, {800, 574}, "G+ OR+ + + + +",      "GOR...."},
+    {6,  7, {830, 418}, "G+ ORRORRRRR!",       "GORROOOOOO"},
+    {6,  8, {970, 609}, "OR+ + + + +",         "OR...."},
 
-    {7,  1, {130, 620}, "GGOOR+ +",            "GGOOR."},
-    {7,  2, {355, 534}, "GG+ - - + -",         "GG."},
-    {7,  3, {456, 726}, "GGO+ R+ +",           "GGOR."},
-    {7,  4, {560, 568}, "ORR+ - - + -",        "ORR."},
-    {7,  5, {630, 416}, "GR+ +",               "GR."},
-    {7,  6, {790, 728}, "GOR+ +",              "GOR."},
-    {7,  7, {940, 566}, "G- -",                "G."},
-    {7,  8, {870, 416}, "GG- -",               "GG."},
+    {7,  1, {130, 620}, "GGOOR+ + + + +",      "GGOOR...."},
+    {7,  2, {355, 534}, "GG+ - - + -",         "GG...."},
+    {7,  3, {456, 726}, "GGO+ R+ + + + +",     "GGOR...."},
+    {7,  4, {560, 568}, "ORR+ - - + -",        "ORR...."},
+    {7,  5, {630, 416}, "GR+ + + + +",         "GR...."},
+    {7,  6, {790, 728}, "GOR+ + + + +",        "GOR...."},
+    {7,  7, {940, 566}, "G- - - - -",          "G...."},
+    {7,  8, {870, 416}, "GG- - - - -",         "GG...."},
 
-    {8,  1, {130, 620}, "GG+ - - GGGGGGGG!",   "GG..GG"},
-    {8,  2, {355, 534}, "GGOROROROR!",         "GGOROO"},
-    {8,  3, {456, 726}, "GG- -",               "GG."},
-    {8,  4, {560, 568}, "ORR+ + + ORRRRRR!",   "ORR..O...O"},
-    {8,  5, {630, 416}, "GOR+ +",              "GOR."},
-    {8,  6, {790, 728}, "G+ OR+ +",            "GOR."},
-    {8,  7, {940, 566}, "GG- -",               "GG."},
-    {8,  8, {870, 416}, "GR+ +",               "GR."},
+    {8,  1, {130, 620}, "GG+ - - GGGGGGGG!",   "GG..GGGGGGGG"},
+    {8,  2, {355, 534}, "GGOROROROR!",         "GGOROOOOOO"},
+    {8,  3, {456, 726}, "GG- - - - -",         "GG...."},
+    {8,  4, {560, 568}, "ORR+ + + ORRRRRR!",   "ORR..O...O...O...O...O.."},
+    {8,  5, {630, 416}, "GOR+ + + + +",        "GOR...."},
+    {8,  6, {790, 728}, "G+ OR+ + + + +",      "GOR...."},
+    {8,  7, {940, 566}, "GG- - - - -",         "GG...."},
+    {8,  8, {870, 416}, "GR+ + + + +",         "GR...."},
 
-    {9,  1, {130, 630}, "GGOR+ +",             "GGOR."},
-    {9,  2, {430, 726}, "GOR+ +",              "GOR."},
-    {9,  3, {366, 578}, "GG+ + + GGGGGGGG!",   "GG..GG"},
-    {9,  4, {428, 452}, "GR+ +",               "GR."},
-    {9,  5, {658, 512}, "GORORORORO!",         "GGG"},
-    {9,  6, {790, 728}, "G- -",                "G."},
-    {9,  7, {754, 460}, "ORR- -",              "ORR."},
-    {9,  8, {837, 595}, "GR+ +",               "GR."},
-    {9,  9, {934, 424}, "GOR+ +",              "GOR."},
+    {9,  1, {130, 630}, "GGOR+ + + + +",       "GGOR...."},
+    {9,  2, {430, 726}, "GOR+ + + + +",        "GOR...."},
+    {9,  3, {366, 578}, "GG+ + + GGGGGGGG!",   "GG..GGGGGGGG"},
+    {9,  4, {428, 452}, "GR+ + + + +",         "GR...."},
+    {9,  5, {658, 512}, "GORORORORO!",         "GGGGGGGGGG"},
+    {9,  6, {790, 728}, "G- - - - -",          "G...."},
+    {9,  7, {754, 460}, "ORR- - - - -",        "ORR...."},
+    {9,  8, {837, 595}, "GR+ + + + +",         "GR...."},
+    {9,  9, {934, 424}, "GOR+ + + + +",        "GOR...."},
 
-    {10, 1, {130, 630}, "GOR+ +",              "GOR."},
-    {10, 2, {430, 726}, "GG+ + + GGGGGGGG!",   "GG..GG"},
-    {10, 3, {366, 578}, "GRR+ + + GRRRRRR!",   "GRR..G...G"},
-    {10, 4, {428, 452}, "OR+ +",               "OR."},
-    {10, 5, {658, 512}, "GG- -",               "GG."},
-    {10, 6, {790, 728}, "OR+ +",               "OR."},
-    {10, 7, {754, 460}, "GOR+ +",              "GOR."},
-    {10, 8, {837, 595}, "GR+ +",               "GR."},
-    {10, 9, {934, 424}, "GOR+ +",              "GOR."},
+    {10, 1, {130, 630}, "GOR+ + + + +",        "GOR...."},
+    {10, 2, {430, 726}, "GG+ + + GGGGGGGG!",   "GG..GGGGGGGG"},
+    {10, 3, {366, 578}, "GRR+ + + GRRRRRR!",   "GRR..G...G...G...G...G.."},
+    {10, 4, {428, 452}, "OR+ + + + +",         "OR...."},
+    {10, 5, {658, 512}, "GG- - - - -",         "GG...."},
+    {10, 6, {790, 728}, "OR+ + + + +",         "OR...."},
+    {10, 7, {754, 460}, "GOR+ + + + +",        "GOR...."},
+    {10, 8, {837, 595}, "GR+ + + + +",         "GR...."},
+    {10, 9, {934, 424}, "GOR+ + + + +",        "GOR...."},
 };
 // clang-format on
 
@@ -149,6 +152,17 @@ class Visitor {
       seen += visit(word.ends_with('>') ? word.size() - 1 : every_key);
     }
     return seen;
+  }
+
+  // Visits until the chain is over: the level is won, a minute has gone, or four visits in a row
+  // give no key. The first of those would have armed a release, and none takes over 5 s.
+  std::vector<std::string> play_chain(std::size_t keys_a_visit) {
+    std::vector<std::string> visits;
+    for (int keyless = 0; keyless < 4 && game_.now() < 60 && !game_.is_won();) {
+      visits.push_back(visit(keys_a_visit));
+      keyless = visits.back().size() == 1 ? keyless + 1 : 0;
+    }
+    return visits;
   }
 
   std::string visit(std::size_t keys_wanted) {
@@ -198,7 +212,11 @@ TEST_P(StageChains, EveryOfficerGivesHisKeysAtHisBarPoint) {
   for (const Officer& officer : officers_of_level()) {
     SCOPED_TRACE("officer " + std::to_string(officer.number));
     Visitor visitor(officer.level, officer.number);
-    EXPECT_EQ(visitor.play(officer.long_visits), officer.long_visits);
+    std::string seen;
+    for (const std::string& visit : visitor.play_chain(every_key)) {
+      seen += (seen.empty() ? "" : " ") + visit;
+    }
+    EXPECT_EQ(seen, officer.long_visits);
     EXPECT_FALSE(visitor.bar_points.empty());
     for (const Vec2 point : visitor.bar_points) EXPECT_EQ(point, officer.bar_point);
   }
@@ -206,11 +224,9 @@ TEST_P(StageChains, EveryOfficerGivesHisKeysAtHisBarPoint) {
 
 TEST_P(StageChains, AnInterruptedChainGoesOnAtTheRightStage) {
   for (const Officer& officer : officers_of_level()) {
-    Visitor visitor(officer.level, officer.number);
     std::string seen;
-    while (seen.size() < officer.short_visits.size()) {
-      const std::string word = visitor.visit(1);
-      seen += word.size() > 1 ? word.front() : '.';
+    for (const std::string& visit : Visitor(officer.level, officer.number).play_chain(1)) {
+      seen += visit.size() > 1 ? visit.front() : '.';
     }
     EXPECT_EQ(seen, officer.short_visits) << "officer " << officer.number;
   }
@@ -222,6 +238,8 @@ TEST_P(StageChains, ThePrisonerCanGoOnBetweenRealSweeps) {
     std::string keys = officer.short_visits.substr(0, officer.short_visits.find('.'));
     // A red bar fills just as the sweep that it provokes comes, so it may be his last.
     if (const auto red = keys.find('R'); red != std::string::npos) keys.resize(red + 1);
+    // Each visit waits out a sweep first, so the time would run out in a long chain.
+    keys.resize(std::min<std::size_t>(keys.size(), 5));
     std::string seen;
     while (seen.size() < keys.size()) {
       visitor.sit_out_a_sweep();
