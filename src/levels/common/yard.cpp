@@ -40,23 +40,18 @@ ProgressTimer* add_gauge(Sprite* frame, const char* file,
   return gauge;
 }
 
-void add_scenery(LevelScene& level, Yard& yard) {
+void add_scenery(LevelScene& level) {
   const YardDefinition& layout = level.definition.yard;
-  yard.background = level.add_sprite("Level_bg.png", screen_centre);
-  yard.jail = level.add_sprite("Level_jail.png", {118, 692});
-  yard.tree = level.add_sprite("Level_tree.png", {975, 655});
-  yard.entry_glow = level.add_sprite("Level_light.png", {993, 701});
-  yard.entry_glow->visible = false;
-  yard.jailer_sprite = parked(level.add_sprite(layout.jailer_image, {867, 671}), parked_right);
-  yard.house = level.add_sprite("Level_house.png", {986, 469});
-  yard.dog_sprite = level.add_sprite("Level_dog.png", {984, 431});
-  if (layout.dog_warning_mark) {
-    yard.dog_warning_mark = transparent(level.add_sprite(warning_image, {930, 516}));
-  }
-  yard.hide_hill = level.add_sprite("Level_hidehill.png", layout.hide_hill);
-  for (const Vec2 seat : layout.seat_positions) {
-    yard.seat_sprites.push_back(level.add_sprite("Level_wood_sit.png", seat));
-  }
+  level.add_sprite("Level_bg.png", screen_centre);
+  level.add_sprite("Level_jail.png", {118, 692});
+  level.add_sprite("Level_tree.png", {975, 655});
+  level.add_sprite("Level_light.png", {993, 701})->visible = false;
+  parked(level.add_sprite(layout.jailer_image, {867, 671}), parked_right);
+  level.add_sprite("Level_house.png", {986, 469});
+  level.add_sprite("Level_dog.png", {984, 431});
+  if (layout.dog_warning_mark) transparent(level.add_sprite(warning_image, {930, 516}));
+  level.add_sprite("Level_hidehill.png", layout.hide_hill);
+  for (const Vec2 seat : layout.seat_positions) level.add_sprite("Level_wood_sit.png", seat);
 }
 
 std::vector<std::string> frames_of_look(int look) {
@@ -97,19 +92,18 @@ void add_lighthouse(LevelScene& level, Yard& yard) {
   yard.detection_line = transparent(level.add_sprite(line_image, lighthouse_lamp));
   hinged(parked(yard.detection_line, parked_far_left), {0, 0}, -100);
   yard.detection_line->scale.y *= level.definition.lighthouse.line_length;
-  yard.lighthouse = level.add_sprite("Level_light_house.png", {59, 324});
+  level.add_sprite("Level_light_house.png", {59, 324});
   yard.warning_mark = transparent(level.add_sprite(warning_image, {25, 526}));
 }
 
 void add_front_wall(LevelScene& level, Yard& yard) {
-  yard.wall = level.add_sprite("Level_wall_gate.png", {510, 385});
+  level.add_sprite("Level_wall_gate.png", {510, 385});
   yard.exit_gate = level.add_sprite("Level_wall_close_gate.png", {307, 187});
-  yard.key_meter_frame = level.add_sprite("Level_back_main.png", {844, 146});
-  yard.key_meter_bar = add_gauge(yard.key_meter_frame, "Level_fill_progress.png");
+  yard.key_meter_bar =
+      add_gauge(level.add_sprite("Level_back_main.png", {844, 146}), "Level_fill_progress.png");
   yard.key_sprite = parked(level.add_sprite("Level_key.png", {154, 570}), parked_far_left);
-  yard.countdown_frame = level.add_sprite("Level_watch_progress.png", {842, 191});
-  yard.countdown_dial =
-      add_gauge(yard.countdown_frame, "Level_watch_progrssfill.png", ProgressTimer::Shape::radial);
+  yard.countdown_dial = add_gauge(level.add_sprite("Level_watch_progress.png", {842, 191}),
+                                  "Level_watch_progrssfill.png", ProgressTimer::Shape::radial);
   yard.countdown_dial->set_percentage(100);
 }
 
@@ -129,8 +123,8 @@ void add_top_node(LevelScene& level, Yard& yard, TopNode node) {
       break;
     }
     case TopNode::torch:
-      yard.torch_beam = hinged(shrunk(level.add_sprite(beam_image, {865, 701})), {0, 0}, 180);
-      yard.torch_line = hinged(shrunk(level.add_sprite(line_image, {839, 675})), {1, 1}, 70);
+      hinged(shrunk(level.add_sprite(beam_image, {865, 701})), {0, 0}, 180);
+      hinged(shrunk(level.add_sprite(line_image, {839, 675})), {1, 1}, 70);
       break;
   }
 }
@@ -144,7 +138,7 @@ ProgressTimer*& Yard::bar(Stage stage) {
 
 void lay_out_yard(LevelScene& level) {
   Yard& yard = level.yard;
-  add_scenery(level, yard);
+  add_scenery(level);
   add_officers(level);
   add_stage_bars(level, yard);
   add_prisoner(level, yard);

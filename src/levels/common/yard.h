@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "engine/sprite.h"
 #include "levels/common/stage_chain.h"
 
@@ -22,26 +20,11 @@ inline constexpr Vec2 parked_far_below{0, -10000};
 
 inline constexpr char standing_prisoner_image[] = "Level_hpy.png";
 
-// The nodes of a level, but for its officers and overlays. Those that a level lacks stay null.
+// The nodes of a level that play touches, but for its officers and overlays. The scenery is only
+// laid out. Those that a level lacks stay null.
 struct Yard {
   using Sprite = engine::Sprite;
   using ProgressTimer = engine::ProgressTimer;
-
-  // Scenery, which play never touches.
-  Sprite* background = nullptr;
-  Sprite* jail = nullptr;
-  Sprite* tree = nullptr;
-  Sprite* entry_glow = nullptr;
-  Sprite* jailer_sprite = nullptr;
-  Sprite* house = nullptr;
-  Sprite* dog_sprite = nullptr;
-  Sprite* dog_warning_mark = nullptr;
-  Sprite* hide_hill = nullptr;
-  std::vector<Sprite*> seat_sprites;
-  Sprite* lighthouse = nullptr;
-  Sprite* wall = nullptr;
-  Sprite* torch_beam = nullptr;
-  Sprite* torch_line = nullptr;
 
   Sprite* jail_gate = nullptr;
   Sprite* exit_gate = nullptr;
@@ -57,9 +40,7 @@ struct Yard {
   ProgressTimer* orange_bar = nullptr;
   ProgressTimer* red_bar = nullptr;
   Sprite* key_sprite = nullptr;
-  Sprite* key_meter_frame = nullptr;
   ProgressTimer* key_meter_bar = nullptr;
-  Sprite* countdown_frame = nullptr;
   ProgressTimer* countdown_dial = nullptr;
 
   Sprite* power_pickup = nullptr;
