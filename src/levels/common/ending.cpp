@@ -1,6 +1,7 @@
 #include "levels/common/ending.h"
 
-#include <tuple>
+#include <array>
+#include <utility>
 
 #include "app/progress.h"
 #include "app/sounds.h"
@@ -39,19 +40,15 @@ void Ending::level_Completed_action(float) {
   add_stars();
   complete.add_refresh_and_home(level, {660, 259}, {379, 259});
   if (is_last_level(level.number())) return;
-  std::tie(complete.next_item, complete.next_menu) =
-      add_button(level, late_images::next, {524, 259}, [this] { level.Level_Next_Method(); });
+  add_button(level, late_images::next, {524, 259}, [this] { level.Level_Next_Method(); });
 }
 
 void Ending::add_stars() {
   constexpr std::array<Vec2, 3> points{{{387, 460}, {494, 460}, {612, 460}}};
+  for (const Vec2 point : points) level.add_sprite(late_images::star_slot, point);
   for (std::size_t i = 0; i < points.size(); ++i) {
-    complete.star_slots[i] = level.add_sprite(late_images::star_slot, points[i]);
-  }
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    complete.stars[i] = level.add_sprite(late_images::star, points[i]);
-    if (std::cmp_greater_equal(i, level.countdown.stars_earned()))
-      complete.stars[i]->scale = {0, 0};
+    engine::Sprite* star = level.add_sprite(late_images::star, points[i]);
+    if (std::cmp_greater_equal(i, level.countdown.stars_earned())) star->scale = {0, 0};
   }
 }
 

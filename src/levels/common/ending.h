@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-
 #include "levels/common/overlay.h"
 
 namespace keysneak {
@@ -25,12 +23,7 @@ class Ending {
 
   LevelScene& level;
 
-  struct CompleteOverlay : Overlay {
-    engine::ImageMenuItem* next_item = nullptr;
-    engine::Menu* next_menu = nullptr;
-    std::array<engine::Sprite*, 3> star_slots{};
-    std::array<engine::Sprite*, 3> stars{};
-  } complete;
+  Overlay complete;
   Overlay game_over;
 };
 

@@ -1,7 +1,5 @@
 #include "levels/common/overlay.h"
 
-#include <tuple>
-
 #include "levels/common/late_images.h"
 #include "levels/common/level_scene.h"
 
@@ -17,18 +15,16 @@ Button add_button(LevelScene& level, const char* image, Vec2 design_point,
 }
 
 void Overlay::add_backdrop(LevelScene& level, const char* title_image) {
-  std::tie(black_layer_item, black_layer_menu) =
-      add_button(level, late_images::black_layer, screen_centre, nullptr);
-  std::tie(pause_back_item, pause_back_menu) =
-      add_button(level, late_images::panel, screen_centre, nullptr);
+  black_layer_menu = add_button(level, late_images::black_layer, screen_centre, nullptr).menu;
+  pause_back_menu = add_button(level, late_images::panel, screen_centre, nullptr).menu;
   title = level.add_sprite(title_image, overlay_title_point);
 }
 
 void Overlay::add_refresh_and_home(LevelScene& level, Vec2 refresh_point, Vec2 home_point) {
-  std::tie(refresh_item, refresh_menu) = add_button(level, late_images::refresh, refresh_point,
-                                                    [&level] { level.level_Refresh_Method(); });
-  std::tie(home_item, home_menu) =
-      add_button(level, late_images::home, home_point, [&level] { level.level_Home_Method(); });
+  const auto refresh = [&level] { level.level_Refresh_Method(); };
+  const auto home = [&level] { level.level_Home_Method(); };
+  refresh_menu = add_button(level, late_images::refresh, refresh_point, refresh).menu;
+  home_menu = add_button(level, late_images::home, home_point, home).menu;
 }
 
 }  // namespace keysneak

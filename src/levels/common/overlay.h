@@ -1,7 +1,5 @@
 #pragma once
 
-#include <utility>
-
 #include "engine/menu.h"
 
 // What the pause, complete and game-over overlays are built from. Each node is added over all that
@@ -10,7 +8,11 @@ namespace keysneak {
 
 class LevelScene;
 
-using Button = std::pair<engine::ImageMenuItem*, engine::Menu*>;
+// An image that takes taps, in a menu of its own.
+struct Button {
+  engine::ImageMenuItem* item = nullptr;
+  engine::Menu* menu = nullptr;
+};
 
 inline constexpr engine::Vec2 overlay_title_point{529, 546};
 
@@ -24,14 +26,10 @@ struct Overlay {
   void add_backdrop(LevelScene& level, const char* title_image);
   void add_refresh_and_home(LevelScene& level, engine::Vec2 refresh_point, engine::Vec2 home_point);
 
-  engine::ImageMenuItem* black_layer_item = nullptr;
   engine::Menu* black_layer_menu = nullptr;
-  engine::ImageMenuItem* pause_back_item = nullptr;
   engine::Menu* pause_back_menu = nullptr;
   engine::Sprite* title = nullptr;
-  engine::ImageMenuItem* home_item = nullptr;
   engine::Menu* home_menu = nullptr;
-  engine::ImageMenuItem* refresh_item = nullptr;
   engine::Menu* refresh_menu = nullptr;
 };
 

@@ -1,7 +1,5 @@
 #include "levels/common/pause.h"
 
-#include <tuple>
-
 #include "app/globals.h"
 #include "app/sounds.h"
 #include "levels/common/late_images.h"
@@ -42,16 +40,16 @@ void Pause::Level_Sound_Method() {
   // Turning the sound off ends every effect at once.
   if (MUSIC == 1) sounds::stop_effects();
   sounds::flip_switch();
-  pause.sound_item->set_images(sound_toggle_image(), sound_toggle_image());
+  pause.sound.item->set_images(sound_toggle_image(), sound_toggle_image());
   level_Resume_Method();
 }
 
 void Pause::open_overlay() {
   pause.add_backdrop(level, late_images::pause_title);
   pause.add_refresh_and_home(level, {574, 354}, {361, 349});
-  std::tie(pause.resume_item, pause.resume_menu) =
-      add_button(level, late_images::resume, {469, 349}, [this] { level_Resume_Method(); });
-  std::tie(pause.sound_item, pause.sound_menu) =
+  pause.resume_menu =
+      add_button(level, late_images::resume, {469, 349}, [this] { level_Resume_Method(); }).menu;
+  pause.sound =
       add_button(level, sound_toggle_image(), {677, 349}, [this] { Level_Sound_Method(); });
 }
 
@@ -65,7 +63,7 @@ void Pause::close_overlay() {
   drop(pause.refresh_menu, {529, 354});
   drop(pause.home_menu, {529, 267});
   drop(pause.resume_menu, {529, 448});
-  drop(pause.sound_menu, {529, 448});
+  drop(pause.sound.menu, {529, 448});
 }
 
 }  // namespace keysneak

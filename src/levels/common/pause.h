@@ -23,10 +23,8 @@ class Pause {
   LevelScene& level;
 
   struct PauseOverlay : Overlay {
-    engine::ImageMenuItem* resume_item = nullptr;
     engine::Menu* resume_menu = nullptr;
-    engine::ImageMenuItem* sound_item = nullptr;
-    engine::Menu* sound_menu = nullptr;
+    Button sound;
   } pause;
 };
 
