@@ -1,11 +1,15 @@
 #include "platform/file_store.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
+#include "support/child_process.h"
 #include "support/listeners.h"
 #include "support/scratch_folder.h"
 
@@ -84,6 +88,7 @@ TEST_F(FileStoreTest, ADamagedFileGivesItsReadableLinesAndIsKept) {
       {"cut short in a key", "level=3\nnex", 3},
       {"cut short before a value", "level=3\nnext=", 3},
       {"not a number", "next=4x\nlevel=3\n", 3},
+      {"a sign too many", "next=+-4\nlevel=3\n", 3},
       {"out of range", "next=99999999999\nlevel=3\n", 3},
       {"huge", "level=3\n" + std::string(200'000, 'x'), 3},
   };
@@ -172,38 +177,232 @@ TEST_F(FileStoreTest, TheStoreIsReplacedWhereALinkLeadsAndKeepsItsMode) {
   EXPECT_THAT(log.warnings, IsEmpty());
 }
 
-TEST_F(FileStoreTest, ASecondStoreOnTheFileReadsItAndNeverWritesIt) {
-  folder.write("progress", "level=5\n");
-  {
-    FileStore first(file, log);
-    FileStore second(folder / "." / "progress", log);
-    EXPECT_EQ(second.get_int("level"), 5);
-    for (const int level : {2, 3}) {
-      second.set_int("level", level);
-      second.flush();
-      EXPECT_EQ(second.get_int("level"), level);
-    }
-    EXPECT_EQ(folder.read("progress"), "level=5\n");
-    EXPECT_THAT(log.warnings, ElementsAre(HasSubstr("in use")));
+TEST_F(FileStoreTest, StoresOnOneFileKeepTheHigherValueAndTakeInTheOthers) {
+  const struct {
+    const char* name;
+    std::function<void(const ScratchFolder&)> spoil_lock;
+    std::string trouble;  // none if the lock is usable
+  } rows[] = {
+      {"lock usable", [](const ScratchFolder&) {}, ""},
+      {"lock a folder",
+       [](const ScratchFolder& here) { fs::create_directory(here / "progress.lock"); },
+       "progress.lock (a folder)"},
+      {"lock a dangling link",
+       [](const ScratchFolder& here) { fs::create_symlink("gone/lock", here / "progress.lock"); },
+       "progress.lock (a link)"},
+      {"lock a link to someone's file",
+       [](const ScratchFolder& here) {
+         here.write("theirs", "theirs\n");
+         fs::create_symlink("theirs", here / "progress.lock");
+       },
+       "progress.lock (a link)"},
+      {"lock a pipe",
+       [](const ScratchFolder& here) { mkfifo((here / "progress.lock").c_str(), 0600); },
+       "progress.lock (not a plain file)"},
+  };
+  for (const auto& [name, spoil_lock, trouble] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    spoil_lock(here);
+    WarningLog warnings;
+    here.write("progress", "level=5\ncurrent=99\nseen=false\n");
+    FileStore first(here / "progress", warnings);
+    FileStore second(here / "progress", warnings);
 
     first.set_int("level", 6);
+    first.set_int("current", 6);  // lower, but only this one changed it
     first.flush();
+    second.set_int("level", 4);
+    second.set_bool("seen", true);
+    second.set_int("new", 1);
+    second.flush();
+    EXPECT_EQ(here.read("progress"), "level=6\ncurrent=6\nseen=true\nnew=1\n");
+    EXPECT_EQ(second.get_int("level"), 6);
+    EXPECT_EQ(second.get_int("current"), 6);
+
+    first.set_int("level", 7);
+    first.flush();
+    EXPECT_EQ(here.read("progress"), "level=7\ncurrent=6\nseen=true\nnew=1\n");
+    EXPECT_TRUE(first.get_bool("seen"));
+    EXPECT_EQ(first.get_int("new"), 1);
+
+    EXPECT_FALSE(fs::exists(here / "gone"));
+    if (fs::exists(here / "theirs")) {
+      EXPECT_EQ(here.read("theirs"), "theirs\n");
+    }
+    if (trouble.empty()) {
+      EXPECT_THAT(warnings.warnings, IsEmpty());
+    } else {
+      EXPECT_THAT(warnings.warnings, ElementsAre(HasSubstr(trouble), HasSubstr(trouble)));
+    }
   }
-  FileStore later(file, log);
-  later.set_int("level", 7);
-  later.flush();
-  EXPECT_EQ(folder.read("progress"), "level=7\n");
-  EXPECT_EQ(log.warnings.size(), 1u);
 }
 
-TEST_F(FileStoreTest, WhatCannotBeReadIsLeftAlone) {
-  fs::create_directory(file);
-  FileStore store(file, log);
-  store.set_int("level", 1);
-  store.flush();
-  EXPECT_EQ(store.get_int("level"), 1);
-  EXPECT_TRUE(fs::is_directory(file));
-  EXPECT_THAT(log.warnings, ElementsAre(HasSubstr(file.string())));
+TEST_F(FileStoreTest, TwoWritersAtOnceLoseNoneOfEachOthersValues) {
+  constexpr int writes = 200;
+  for (const bool lock_usable : {true, false}) {
+    SCOPED_TRACE(lock_usable ? "lock usable" : "lock a folder");
+    const ScratchFolder here;
+    if (!lock_usable) fs::create_directory(here / "progress.lock");
+    // Each counts a key of its own; a write on a stale reading would set the other's back.
+    const auto writer = [&here](const std::string& own) {
+      return [&here, own](const ChildProcess& parent) {
+        WarningLog quiet;
+        FileStore store(here / "progress", quiet);
+        parent.say("ready");
+        parent.hear();
+        for (int count = 1; count <= writes; ++count) {
+          store.set_int(own, count);
+          store.flush();
+        }
+        return 0;
+      };
+    };
+    ChildProcess one(writer("one"));
+    ChildProcess other(writer("other"));
+    one.hear();
+    other.hear();
+    one.say("go");
+    other.say("go");
+    EXPECT_EQ(one.wait(), 0);
+    EXPECT_EQ(other.wait(), 0);
+
+    const FileStore after(here / "progress", log);
+    EXPECT_EQ(after.get_int("one"), writes);
+    EXPECT_EQ(after.get_int("other"), writes);
+    EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
+  }
+}
+
+TEST_F(FileStoreTest, TheNextGameRemovesTheDraftsOfKilledWritersAndNothingElse) {
+  // A writer at work: it holds a lock on its draft.
+  ChildProcess living([this](const ChildProcess& parent) {
+    const fs::path draft = folder / ("progress.new-" + std::to_string(getpid()) + "-0badcafe");
+    flock(open(draft.c_str(), O_WRONLY | O_CREAT, 0600), LOCK_EX);
+    parent.say(draft.filename());
+    parent.hear();
+    return 0;
+  });
+  ChildProcess gone([](const ChildProcess&) { return 0; });
+  gone.wait();
+  const std::string dead = "progress.new-" + std::to_string(gone.pid()) + "-0badcafe";
+  std::vector<std::string> others = {living.hear(),
+                                     "other.new-1-0badcafe",
+                                     "progress.damaged",
+                                     "progress.new",
+                                     "progress.new-1-0BADCAFE",
+                                     "progress.new-1-0badcafe1",
+                                     "progress.new-x-0badcafe",
+                                     dead + "-folder",
+                                     dead + "-link"};
+  for (const std::string& name : others) folder.write(name, "theirs\n");
+  fs::remove(folder / (dead + "-folder"));
+  fs::create_directory(folder / (dead + "-folder"));
+  fs::remove(folder / (dead + "-link"));
+  fs::create_symlink("progress.damaged", folder / (dead + "-link"));
+  others.push_back("progress");
+  others.push_back("progress.lock");
+  std::ranges::sort(others);
+  folder.write(dead, "level=");
+  folder.write("progress.new-0badcafe", "level=");  // of a game that held the lock all along
+
+  // Killed while writing.
+  const auto has_draft_of = [this](pid_t writer) {
+    const std::string name = "progress.new-" + std::to_string(writer) + "-";
+    return std::ranges::any_of(files_in(folder),
+                               [&](const std::string& file) { return file.starts_with(name); });
+  };
+  int kills_that_left_a_draft = 0;
+  for (int kills = 0; kills < 100 && kills_that_left_a_draft < 3; ++kills) {
+    ChildProcess writer([this](const ChildProcess&) {
+      WarningLog quiet;
+      FileStore store(file, quiet);
+      for (int count = 1;; ++count) {
+        store.set_int("count", count);
+        store.flush();
+      }
+      return 0;
+    });
+    while (!has_draft_of(writer.pid())) {
+    }
+    writer.kill(SIGKILL);
+    writer.wait();
+    kills_that_left_a_draft += has_draft_of(writer.pid());
+  }
+  ASSERT_GT(kills_that_left_a_draft, 0);
+
+  {
+    FileStore game(file, log);
+    game.set_bool("won", true);
+    game.flush();
+  }
+  EXPECT_EQ(files_in(folder), others);
+  EXPECT_TRUE(FileStore(file, log).get_bool("won"));
+  EXPECT_THAT(log.warnings, IsEmpty());
+  living.say("done");
+  EXPECT_EQ(living.wait(), 0);
+}
+
+TEST_F(FileStoreTest, AfterAHundredDamagedCopiesTheOldestMakesWay) {
+  const auto now = fs::file_time_type::clock::now();
+  for (int copy = 1; copy <= 100; ++copy) {
+    const std::string name =
+        copy == 1 ? "progress.damaged" : "progress.damaged." + std::to_string(copy);
+    folder.write(name, "old " + std::to_string(copy));
+    fs::last_write_time(folder / name, now - std::chrono::hours(copy == 37 ? 1000 : copy));
+  }
+  for (const char* text : {"level=3\nlevel?\n", "level=4\nlevel?\n"}) {
+    folder.write("progress", text);
+    FileStore store(file, log);
+    store.set_int("level", store.get_int("level") + 1);
+    store.flush();
+  }
+  EXPECT_EQ(folder.read("progress"), "level=5\n");
+  EXPECT_EQ(folder.read("progress.damaged.37"), "level=3\nlevel?\n");
+  EXPECT_EQ(folder.read("progress.damaged.100"), "level=4\nlevel?\n") << "the next oldest";
+  EXPECT_EQ(folder.read("progress.damaged.36"), "old 36");
+  EXPECT_THAT(log.warnings,
+              ElementsAre(EndsWith("progress.damaged.37 in place of the oldest copy"),
+                          EndsWith("progress.damaged.100 in place of the oldest copy")));
+  EXPECT_EQ(files_in(folder).size(), 102u) << "a draft was left";
+}
+
+TEST_F(FileStoreTest, HandEditedLinesAreReadAsTheyMean) {
+  const struct {
+    const char* edit;
+    std::string text;
+    int level;
+    bool seen;
+  } cases[] = {
+      {"blanks", " level = 3 \n\tseen\t=\ttrue\t\n  \n", 3, true},
+      {"a leading +", "level=+3\n", 3, false},
+      {"a key twice: the higher", "level=5\nseen=true\nlevel=2\nseen=false\n", 5, true},
+      {"line ends of another system", "level=3\r\nseen=true\r\n", 3, true},
+  };
+  for (const auto& [edit, text, level, seen] : cases) {
+    SCOPED_TRACE(edit);
+    folder.write("progress", text);
+    const FileStore store(file, log);
+    EXPECT_EQ(store.get_int("level"), level);
+    EXPECT_EQ(store.get_bool("seen"), seen);
+  }
+  EXPECT_THAT(log.warnings, IsEmpty());
+  EXPECT_FALSE(fs::exists(folder / "progress.damaged"));
+}
+
+TEST_F(FileStoreTest, WhatCannotBeReadIsLeftAloneWithNoLockBesideIt) {
+  fs::create_directory(folder / "folder");
+  mkfifo((folder / "pipe").c_str(), 0600);
+  for (const char* name : {"folder", "pipe"}) {
+    SCOPED_TRACE(name);
+    log.warnings.clear();
+    FileStore store(folder / name, log);
+    store.set_int("level", 1);
+    store.flush();
+    EXPECT_EQ(store.get_int("level"), 1);
+    EXPECT_THAT(log.warnings, ElementsAre(HasSubstr((folder / name).string())));
+  }
+  EXPECT_THAT(files_in(folder), ElementsAre("folder", "pipe"));
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <set>
 #include <sstream>
 
+#include "app/globals.h"
 #include "levels/level_list.h"
 #include "platform/file_store.h"
+#include "support/child_process.h"
 #include "support/game.h"
 #include "support/listeners.h"
 #include "support/player.h"
@@ -50,6 +52,7 @@ TEST(Progress, WhateverTheFileHoldsTheReadableProgressLastsAndLaterWinsAreSaved)
     int launched;                     // the stored level after the launch
     int won;                          // and after a win of the next level
     std::vector<std::string> lines;   // on stderr, each with this
+    bool untouched = false;           // the launch leaves the file as it was
   } rows[] = {
       {"first run", {}, 0, 1, {}},
       {"in step", progress(3, 4), 3, 4, {}},
@@ -63,6 +66,15 @@ TEST(Progress, WhateverTheFileHoldsTheReadableProgressLastsAndLaterWinsAreSaved)
        last - 1,
        {"Get_Level was " + far + ", now " + std::to_string(last - 1)}},
       {"level below 0", progress(-3, 1), 0, 1, {"Get_Level was -3, now 0"}},
+      {"level below 0, current valid", progress(-1, 4), 3, 4, {"Get_Level was -1, now 3"}},
+      {"level too high, current valid",
+       progress(last + 2, 5),
+       4,
+       5,
+       {"Get_Level was " + far + ", now 4"}},
+      {"a key twice", progress(5, 6) + "Get_Level=2\n", 5, 6, {}, true},
+      {"blanks round the =", marker + "Get_Level = 3\nGet_Current_Level =4\n", 3, 4, {}, true},
+      {"a leading +", marker + "Get_Level=+3\nGet_Current_Level=+4\n", 3, 4, {}, true},
       {"level unreadable",
        marker + "Get_Level=3abc\nGet_Current_Level=6\n",
        5,
@@ -108,7 +120,8 @@ TEST(Progress, WhateverTheFileHoldsTheReadableProgressLastsAndLaterWinsAreSaved)
     Game game({}, {.store = &store});
     const int open = row.launched + 1;
     EXPECT_EQ(open_badges(game), open);
-    EXPECT_EQ(lines_of(folder.read("progress")), lines_of(progress(row.launched, open)));
+    EXPECT_EQ(lines_of(folder.read("progress")),
+              lines_of(row.untouched ? *row.text : progress(row.launched, open)));
 
     game.tap("Map_" + std::to_string(open) + ".png");
     ASSERT_TRUE(win_level(game.wait(1.1)));
@@ -120,6 +133,56 @@ TEST(Progress, WhateverTheFileHoldsTheReadableProgressLastsAndLaterWinsAreSaved)
     std::vector<Matcher<std::string>> lines;
     for (const std::string& line : row.lines) lines.push_back(HasSubstr(line));
     EXPECT_THAT(log.warnings, ElementsAreArray(lines));
+  }
+}
+
+// A game in a process of its own, on the map of a shared progress file. When told, it wins its
+// levels from the first badge on, and says what `Level` is then.
+ChildProcess game_on(const std::filesystem::path& file, int wins) {
+  return ChildProcess([&file, wins](const ChildProcess& parent) {
+    WarningLog log;
+    platform::FileStore store(file, log);
+    Game game({}, {.store = &store, .harmless_sweeps = true});
+    const int open = open_badges(game);
+    parent.say(std::to_string(open));
+    parent.hear();
+    game.tap("Map_1.png");
+    game.wait(1.1);
+    for (int won = 0; won < wins; ++won) {
+      if (!win_level(game)) return 1;
+      if (won + 1 < wins) {
+        game.tap("Layer-27_0004_next.png");
+        game.wait(11.3);
+      }
+    }
+    parent.say(std::to_string(keysneak::Level) + " " + std::to_string(log.warnings.size()));
+    return 0;
+  });
+}
+
+TEST(Progress, TwoGamesOnOneFileKeepAllThatEitherWon) {
+  for (const bool lock_usable : {true, false}) {
+    for (const bool more_first : {false, true}) {
+      SCOPED_TRACE(std::string(lock_usable ? "lock usable" : "lock a folder") +
+                   (more_first ? ", more won first" : ", more won last"));
+      const ScratchFolder folder;
+      if (!lock_usable) std::filesystem::create_directory(folder / "progress.lock");
+      folder.write("progress", progress(0, 1));
+      // Both have read the file before either wins; one wins level 1, the other levels 1 and 2.
+      ChildProcess one = game_on(folder / "progress", more_first ? 2 : 1);
+      ChildProcess other = game_on(folder / "progress", more_first ? 1 : 2);
+      EXPECT_EQ(one.hear(), "1");
+      EXPECT_EQ(other.hear(), "1");
+
+      const std::string warnings = lock_usable ? "0" : "1";
+      one.say("play");
+      EXPECT_EQ(one.hear(), (more_first ? "2 " : "1 ") + warnings);
+      other.say("play");
+      EXPECT_EQ(other.hear(), "2 " + warnings) << "the later game takes up what the other won";
+      EXPECT_EQ(one.wait(), 0);
+      EXPECT_EQ(other.wait(), 0);
+      EXPECT_EQ(folder.read("progress"), progress(2, 3));
+    }
   }
 }
 

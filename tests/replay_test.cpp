@@ -123,25 +123,23 @@ TEST_F(ReplayHost, TheGamesWarningsGoToStderr) {
   EXPECT_THAT(result.out, Not(HasSubstr("99")));
 }
 
-TEST_F(ReplayHost, ASecondGameOnTheStoreNeverWritesIt) {
-  const std::string start = "isRunMoreThanOnce=true\nGet_Level=0\nGet_Current_Level=1\n";
+TEST_F(ReplayHost, ASecondGameOnTheStoreSavesToo) {
   const std::string win = "level 1\n1.5 down 0 372 645\n9 up 0\n9 end\n";
-  const Arguments store{"--store", folder / "progress"};
-  folder.write("progress", start);
-  {
-    WarningLog log;
-    const platform::FileStore first_game(folder / "progress", log);
-    const Result second_game = play_in_a_child(win, store);
-    EXPECT_EQ(second_game.status, 0);
-    EXPECT_THAT(second_game.errors, EndsWith("is in use by another game; progress will last only "
-                                             "until this one is closed\n"));
-    EXPECT_EQ(std::ranges::count(second_game.errors, '\n'), 1);
-    EXPECT_EQ(folder.read("progress"), start);
-  }
-  const Result later_game = play_in_a_child(win, store);
-  EXPECT_EQ(later_game.status, 0);
-  EXPECT_EQ(later_game.errors, "");
+  folder.write("progress", "isRunMoreThanOnce=true\nGet_Level=0\nGet_Current_Level=1\n");
+  WarningLog log;
+  const platform::FileStore first_game(folder / "progress", log);
+  const Result second_game = play_in_a_child(win, {"--store", folder / "progress"});
+  EXPECT_EQ(second_game.status, 0);
+  EXPECT_EQ(second_game.errors, "");
   EXPECT_EQ(folder.read("progress"), "isRunMoreThanOnce=true\nGet_Level=1\nGet_Current_Level=2\n");
+}
+
+TEST_F(ReplayHost, AStoreThatIsNoFileIsLeftAlone) {
+  const Result result = play("1 end\n", {"--store", "/dev/null"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors,
+            "keysneak-replay: /dev/null cannot be read; progress will not be saved\n");
+  EXPECT_FALSE(std::filesystem::exists("/dev/null.lock"));
 }
 
 TEST_F(ReplayHost, OutputThatCannotBeWrittenIsAnError) {

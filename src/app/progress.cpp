@@ -11,9 +11,11 @@
 namespace keysneak {
 namespace {
 
-int store_and_read_back(const char* key, int value) {
+// Another game on the same store may have saved more meanwhile: the store keeps the higher value,
+// and the game takes it.
+int raise_and_read_back(const char* key, int value) {
   platform::Store& store = engine::services().store;
-  store.set_int(key, value);
+  store.set_int(key, std::max(value, store.get_int(key)));
   store.flush();
   return store.get_int(key);
 }
@@ -21,6 +23,16 @@ int store_and_read_back(const char* key, int value) {
 std::optional<int> read_int(const char* key) {
   const platform::Store& store = engine::services().store;
   return store.holds_int(key) ? std::optional(store.get_int(key)) : std::nullopt;
+}
+
+// The level decides, as the map shows it, unless only the current level makes sense.
+int completed_level(std::optional<int> level, std::optional<int> current) {
+  const int last = level_count() - 1;
+  if (level >= 0 && level <= last) return *level;
+  if (current >= 1 && current <= last + 1) return *current - 1;
+  if (level) return std::clamp(*level, 0, last);
+  if (current) return std::clamp(*current, 1, last + 1) - 1;
+  return 0;
 }
 
 // Writes the value unless the store holds it already, and says what it replaced.
@@ -46,12 +58,8 @@ void load_progress() {
   // A store that lost only its marker keeps its progress.
   std::string mended = marked || first_run ? "" : std::string(first_run_marker_key) + " restored";
 
-  // A completion counts only for the level after `Level`, so the two must agree. The level
-  // decides, as the map shows it.
-  const int last = level_count() - 1;
-  const int level = stored_level     ? std::clamp(*stored_level, 0, last)
-                    : stored_current ? std::clamp(*stored_current, 1, last + 1) - 1
-                                     : 0;
+  // A completion counts only for the level after `Level`, so the two must agree.
+  const int level = completed_level(stored_level, stored_current);
   mend(level_key, stored_level, level, mended);
   mend(current_level_key, stored_current, level + 1, mended);
   if (!mended.empty() && !first_run) {
@@ -67,9 +75,9 @@ void load_progress() {
 
 void save_completion(int level_number) {
   if (Current_Level_Int != level_number) return;
-  Level = store_and_read_back(level_key, level_number);
+  Level = raise_and_read_back(level_key, level_number);
   engine::log("%d", Level);
-  Current_Level_Int = store_and_read_back(current_level_key, level_number + 1);
+  Current_Level_Int = raise_and_read_back(current_level_key, level_number + 1);
   engine::log("Current_Level_Int==================%d", Current_Level_Int);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -8,34 +10,43 @@
 
 namespace platform {
 
-// A store kept in a text file, one `key=value` a line.
+// A store kept in a text file, one `key=value` a line, that several games may share.
 //
 // Trouble with the file never stops the game and never destroys what the file held: it is reported
 // to the log, and the values live on in memory.
 class FileStore final : public MemoryStore {
  public:
-  // Takes the lines that can be read. A file with others is kept as `<file>.damaged`. A store that
-  // another one holds open is read, but never written.
+  // Takes the lines that can be read. A file with others is kept as `<file>.damaged`.
   FileStore(const std::filesystem::path& file, Log& log);
-  ~FileStore() override;
   FileStore(const FileStore&) = delete;
   FileStore& operator=(const FileStore&) = delete;
 
-  // Replaces the file in one step, and only if something has changed.
+  // Merges with what the file holds now, and replaces it in one step if that changes it. A value
+  // that only this store changed keeps this store's; one that both changed keeps the higher. Values
+  // that only the file changed are taken in.
   void flush() override;
 
  private:
-  bool lock();
-  void load();
-  bool read_line(std::string_view line);
+  class Lock;
+  struct Reading {
+    std::string text;
+    std::vector<Entry> entries;
+    bool damaged = false;
+  };
+
+  std::optional<Reading> read_file(std::error_code& error) const;
+  void report(const Lock& lock);
   void set_damaged_file_aside();
+  void remove_dead_drafts(bool locked) const;
   void leave_file_alone(const std::string& trouble);
 
   std::filesystem::path file_;
   Log& log_;
-  int lock_ = -1;
+  // What the file held when this store last read or wrote it.
   std::vector<Entry> saved_;
+  std::string saved_text_;
   bool may_replace_file_ = true;
+  bool lock_trouble_reported_ = false;
   bool write_failure_reported_ = false;
 };
 

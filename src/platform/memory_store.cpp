@@ -10,7 +10,8 @@ const T* MemoryStore::find(const std::string& key) const {
   return entry == entries_.end() ? nullptr : std::get_if<T>(&entry->value);
 }
 
-void MemoryStore::set(const std::string& key, Value value) {
+template <class T>
+void MemoryStore::set(const std::string& key, T value) {
   const auto entry = std::ranges::find(entries_, key, &Entry::key);
   if (entry == entries_.end()) {
     entries_.push_back({key, value});

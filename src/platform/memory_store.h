@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,7 +19,6 @@ class MemoryStore : public Store {
   void set_int(const std::string& key, int value) override;
   void flush() override {}
 
- protected:
   using Value = std::variant<bool, int>;
   struct Entry {
     std::string key;
@@ -27,13 +27,16 @@ class MemoryStore : public Store {
     bool operator==(const Entry&) const = default;
   };
 
-  void set(const std::string& key, Value value);
+ protected:
   // In the order of their first writes.
   const std::vector<Entry>& entries() const { return entries_; }
+  void replace_entries(std::vector<Entry> entries) { entries_ = std::move(entries); }
 
  private:
   template <class T>
   const T* find(const std::string& key) const;
+  template <class T>
+  void set(const std::string& key, T value);
 
   std::vector<Entry> entries_;
 };
