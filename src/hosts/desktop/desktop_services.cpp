@@ -4,21 +4,37 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <utility>
+
+#include "platform/file_store.h"
 
 namespace hosts {
 namespace {
 
-std::filesystem::path from_environment(const char* name) {
+namespace fs = std::filesystem;
+
+// By the XDG rules, a path there that is not absolute counts as none.
+fs::path absolute_from_environment(const char* name) {
   const char* value = std::getenv(name);
-  return value ? value : "";
+  const fs::path path = value ? value : "";
+  return path.is_absolute() ? path : "";
 }
 
-std::filesystem::path home_folder() {
-  const std::filesystem::path home = from_environment("HOME");
-  const passwd* user = home.empty() ? getpwuid(getuid()) : nullptr;
-  return user ? user->pw_dir : home;
+fs::path home_folder() {
+  const fs::path home = absolute_from_environment("HOME");
+  if (!home.empty()) return home;
+  const passwd* user = getpwuid(getuid());
+  const fs::path listed = user ? user->pw_dir : "";
+  return listed.is_absolute() ? listed : "";
+}
+
+std::optional<fs::path> progress_file() {
+  fs::path data = absolute_from_environment("XDG_DATA_HOME");
+  if (data.empty() && !home_folder().empty()) data = home_folder() / ".local/share";
+  if (data.empty()) return std::nullopt;
+  return data / "keysneak/progress";
 }
 
 }  // namespace
@@ -71,11 +87,14 @@ void LateAudio::stop_all_effects() {
   if (audio_) audio_->stop_all_effects();
 }
 
-std::filesystem::path progress_file() {
-  // By the XDG rules, a relative path there counts as none.
-  std::filesystem::path data = from_environment("XDG_DATA_HOME");
-  if (!data.is_absolute()) data = home_folder() / ".local/share";
-  return data / "keysneak/progress";
+std::unique_ptr<platform::Store> open_progress(platform::Log& log) {
+  if (const std::optional<fs::path> file = progress_file()) {
+    return std::make_unique<platform::FileStore>(*file, log);
+  }
+  log.warn(
+      "no home folder to keep the progress in (HOME is not an absolute path); progress will "
+      "last only until the game is closed");
+  return std::make_unique<platform::MemoryStore>();
 }
 
 }  // namespace hosts

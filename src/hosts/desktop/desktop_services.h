@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +60,8 @@ class LateAudio final : public platform::Audio {
   std::vector<std::string> preloaded_;
 };
 
-std::filesystem::path progress_file();
+// In the XDG data folder. Where there is no home, it says so, and the progress lasts as long as the
+// store.
+std::unique_ptr<platform::Store> open_progress(platform::Log& log);
 
 }  // namespace hosts

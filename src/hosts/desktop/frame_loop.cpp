@@ -20,6 +20,9 @@ void FrameLoop::end_on_signals() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::signal(SIGINT, note_signal);
   std::signal(SIGTERM, note_signal);
+  std::signal(SIGHUP, note_signal);  // the terminal was closed
+  // A broken pipe is for the write to report, and no game is ever written to one.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 FrameLoop::FrameLoop(engine::Engine& engine, Window& window)

@@ -13,7 +13,8 @@ class FrameLoop {
  public:
   FrameLoop(engine::Engine& engine, Window& window);
 
-  // From then on SIGINT and SIGTERM end `run`. SDL would see to it too, but only once it is set up.
+  // From then on SIGINT, SIGTERM and SIGHUP end `run`, and a broken pipe ends nothing. SDL would
+  // see to the first two, but only once it is set up.
   static void end_on_signals();
 
   // Until the window is closed or the process is told to end.

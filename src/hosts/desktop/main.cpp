@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -9,7 +11,6 @@
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_graphics.h"
 #include "levels/level_list.h"
-#include "platform/file_store.h"
 
 namespace hosts {
 namespace {
@@ -38,10 +39,10 @@ void play(platform::Log& log) {
 
   const std::filesystem::path resources = resource_folder();
   LateAudio audio;
-  platform::FileStore store(progress_file(), log);
+  const std::unique_ptr<platform::Store> store = open_progress(log);
   LoggedAds ads(log);
   SystemRandom random;
-  engine::Engine engine({audio, store, ads, log, random});
+  engine::Engine engine({audio, *store, ads, log, random});
 
   // Always the same view, whatever the window's size, so that every window plays the same game.
   const engine::View view{.title = keysneak::view_title};
