@@ -100,7 +100,7 @@ catches() {
 }
 
 test_signals() {
-  for signal in INT TERM; do
+  for signal in INT TERM HUP; do
     start_game
     kill -s "$signal" "$game"
     eventually game_has_ended
@@ -113,6 +113,12 @@ test_signals() {
     kill -s "$signal" "$game"
     wait "$game" || fail "SIG$signal at the start: exit $?"
   done
+
+  # Had the broken pipe ended it, that would be its status.
+  start_game
+  kill -s PIPE "$game"
+  kill -s TERM "$game"
+  wait "$game" || fail "SIGPIPE: exit $?"
 }
 
 test_a_win_outlasts_a_kill() {
@@ -161,7 +167,46 @@ test_a_lost_marker_keeps_the_progress() {
   done
 }
 
+# While the game waits on its home screen, a second one wins levels 1 and 2 on its file. The first
+# then wins level 1, and takes up the other's progress as it saves.
+test_two_games_on_one_file() {
+  printf 'isRunMoreThanOnce=true\nGet_Level=0\nGet_Current_Level=1\n' >"$store"
+  start_game
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^My Game$')
+  xdotool windowmove "$window" 0 0 windowsize "$window" "$width" "$height"
+  eventually logged admob-banner
+
+  cat >two_levels <<'EOF'
+level 1
+0.55 down 0 110 505
+1.9 up 0
+1.95 down 0 372 645
+6.95 up 0
+8.05 down 9 524 259
+8.05 up 9
+19.9 down 0 176 534
+25.4 up 0
+28.4 end
+EOF
+  "$build/keysneak-replay" two_levels --store "$store" >/dev/null 2>>"$log" || fail "the second game"
+  grep -qx Get_Level=2 "$store" || fail "the second game saved nothing: $(cat "$store")"
+
+  eventually click_leads_to 698 296 admob-fullscreen
+  eventually click_leads_to 236 164 Width= 3
+  eventually drag_is_heard
+  point_at 372 645
+  xdotool mousedown 1
+  eventually logged 'Current_Level_Int==================3'
+  xdotool mouseup 1
+  kill -s TERM "$game"
+  wait "$game" || fail "SIGTERM: exit $?"
+  for line in Get_Level=2 Get_Current_Level=3; do
+    grep -qx "$line" "$store" || fail "no $line in the store: $(cat "$store")"
+  done
+}
+
 test_bad_starts
 test_signals
 test_a_win_outlasts_a_kill
 test_a_lost_marker_keeps_the_progress
+test_two_games_on_one_file
