@@ -121,7 +121,7 @@ TEST_P(EngineTime, AFadeRunsBothScenesForASecondThroughBlack) {
   EXPECT_THAT(second.times, at_times(frame + 0.75, frame + 1.5));
 }
 
-TEST_F(EngineTest, AFrameRunsActionsThenSingleThenRepeatingTimersAsScheduledThenTheReplacement) {
+TEST_F(EngineTest, AFrameRunsActionsThenTimersAsScheduledThenTheReplacement) {
   std::string order;
   first.then = [&] {
     order += "action, ";
@@ -129,13 +129,11 @@ TEST_F(EngineTest, AFrameRunsActionsThenSingleThenRepeatingTimersAsScheduledThen
   };
   second.then = [&] { order += "older timer, "; };
   third.then = [&] { order += "newer timer"; };
-  Alarm single{game, [&] { order += "single timer, "; }};
   layer->add_child(make_node<engine::Node>())->timers.schedule(second.timer(), 1);
   layer->timers.schedule(third.timer(), 1);
-  layer->timers.schedule_once(single.timer(), 1);
   layer->actions.run(sequence(delay(1), first.action()));
   game.at(3);
-  EXPECT_EQ(order, "action, single timer, older timer, newer timer");
+  EXPECT_EQ(order, "action, older timer, newer timer");
 }
 
 TEST_F(EngineTest, ATimerSetDuringAFrameWaitsForTheNext) {

@@ -48,7 +48,7 @@ void SceneManager::run_actions_and_timers(Duration elapsed) {
       node.timers.begin_frame(elapsed, due_timers_);
     });
   }
-  std::ranges::sort(due_timers_, [](Timer* a, Timer* b) { return a->runs_before(*b); });
+  std::ranges::sort(due_timers_, [](Timer* a, Timer* b) { return a->scheduled_before(*b); });
 
   for (RunningAction* action : active_actions_) action->advance(elapsed);
   for (Timer* timer : due_timers_) timer->run_if_due();

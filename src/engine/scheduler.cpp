@@ -12,7 +12,7 @@ Duration lateness{};
 }  // namespace
 
 void Timer::run_if_due() {
-  if (ended_ || retimed_this_frame_ || counted_ < period_) return;
+  if (!due()) return;
   const float elapsed = to_seconds(counted_);
   // The overshoot carries over, but never so much that runs pile up.
   counted_ = overdue_ ? Duration::zero() : std::min(counted_ - period_, period_);

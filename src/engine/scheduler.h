@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "engine/basics.h"
@@ -30,11 +29,8 @@ Method(Object*, void (Object::*)(float)) -> Method<Object>;
 class Timer {
  public:
   void run_if_due();
-  // In a frame, single calls run before repeating ones, each kind in the order scheduled: what a
-  // single call ends is over before a repeating call due with it starts it anew.
-  bool runs_before(const Timer& other) const {
-    return std::pair(repeats_, serial_) < std::pair(other.repeats_, other.serial_);
-  }
+  bool due() const { return !ended_ && !retimed_this_frame_ && counted_ >= period_; }
+  bool scheduled_before(const Timer& other) const { return serial_ < other.serial_; }
 
  private:
   friend class Scheduler;
@@ -75,6 +71,13 @@ class Scheduler {
   template <TimerCall Call>
   void unschedule(const Call& call) {
     if (Timer* timer = find(call)) timer->ended_ = true;
+  }
+
+  // From a timer's call: whether a pending call runs later in this frame.
+  template <TimerCall Call>
+  bool falls_due_now(const Call& call) {
+    const Timer* timer = find(call);
+    return timer && timer->due();
   }
 
   // Counts a frame's time and lists the timers that fall due, which stay valid until the next call.

@@ -27,9 +27,15 @@ void Lighthouse::shut_down() {
 }
 
 void Lighthouse::jailier_light_action(float) {
+  // The last blinking's end goes first if it falls due in this frame: this one gets its own end.
+  const Method end_of_blinking{this, &Lighthouse::jailier_light_action1};
+  if (level.timers.falls_due_now(end_of_blinking)) {
+    level.timers.unschedule(end_of_blinking);
+    jailier_light_action1(0);
+  }
   level.yard.warning_mark->opacity = 255;
   level.yard.warning_mark->actions.run(repeat_forever(blink(0.2f, 2)));
-  level.timers.schedule_once(Method{this, &Lighthouse::jailier_light_action1}, 1);
+  level.timers.schedule_once(end_of_blinking, 1);
   level.timers.schedule_once(Method{this, &Lighthouse::light_action}, 2);
 }
 

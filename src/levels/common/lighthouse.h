@@ -9,9 +9,9 @@ class LevelScene;
 // The warning, and two seconds after it the sweep that can catch the prisoner.
 //
 // A warning that finds a sweep pending adds none, so sweeps are at least two seconds apart. One
-// that finds the end of a blinking pending only adds its blink, and that end darkens the mark. With
-// warnings a second apart, each end falls due with the next warning and runs first: the mark stays
-// lit.
+// that finds the end of a blinking pending only adds its blink, and that end darkens the mark. But
+// an end that falls due in the warning's own frame runs first: warnings a second apart keep the
+// mark lit.
 class Lighthouse {
  public:
   explicit Lighthouse(LevelScene& level);
