@@ -20,9 +20,9 @@ bool Home_Screen::init() {
   set_up_menu();
   sounds::preload_effects();  // every way into a level leads through here
 
-  background = add_sprite("Home_bg.png", screen_centre);
-  home_character = add_sprite("Home_char.png", {256, 318});
-  title_art = add_sprite("Home_name.png", {690, 517});
+  add_sprite("Home_bg.png", screen_centre);
+  add_sprite("Home_char.png", {256, 318});
+  add_sprite("Home_name.png", {690, 517});
   play_button = add_sprite("Home_play.png", {698, 296});
   sound_toggle = add_sprite(sound_toggle_image(), {945, 119});
   more_games_button = add_more_games_button({950, 650});

@@ -14,9 +14,6 @@ class Home_Screen final : public GameLayer, public SceneFactories<Home_Screen> {
   void play();
   void toggle_sound();
 
-  Sprite* background = nullptr;
-  Sprite* home_character = nullptr;
-  Sprite* title_art = nullptr;
   Sprite* play_button = nullptr;
   Sprite* sound_toggle = nullptr;
   Sprite* more_games_button = nullptr;

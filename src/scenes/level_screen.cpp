@@ -13,7 +13,7 @@ bool Level_Screen::init() {
   engine::services().ads.show_admob_fullscreen();
   set_up_menu();
 
-  background = add_sprite("level_screen_nrml.png", screen_centre);
+  add_sprite("level_screen_nrml.png", screen_centre);
   for (int n = 1; n <= level_count(); ++n) {
     level_badges[n] =
         add_sprite("Map_" + std::to_string(n) + ".png", level_entry(n).badge_position);

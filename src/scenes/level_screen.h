@@ -15,7 +15,6 @@ class Level_Screen final : public GameLayer, public SceneFactories<Level_Screen>
  private:
   bool is_open(int level_number) const;
 
-  Sprite* background = nullptr;
   std::map<int, Sprite*> level_badges;  // by level number
   std::map<int, Sprite*> lock_sprites;  // lock n covers badge n + 1, until level n is completed
   Sprite* home_badge = nullptr;

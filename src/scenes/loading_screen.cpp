@@ -17,15 +17,15 @@ bool LoadingScreen::init() {
   measure_view();
   engine::log("%3.0f", win_size.width);
 
-  background = add_sprite("Home_bg.png", screen_centre);
-  landscape = add_sprite("loading_landscape.png", screen_centre);
+  add_sprite("Home_bg.png", screen_centre);
+  add_sprite("loading_landscape.png", screen_centre);
   add_loading_dots();
 
   percent_label = add_child(
       engine::make_node<engine::Label>(std::to_string(percent) + "  %", "fonts/arial.ttf", 30));
   percent_label->position = to_pixels({513, 381});
 
-  loading_bar_frame = add_sprite("Loadindbar_1.png", {513, 300});
+  add_sprite("Loadindbar_1.png", {513, 300});
   loading_bar =
       add_child(engine::make_node<ProgressTimer>("Loadindbar_2.png", ProgressTimer::Shape::bar));
   loading_bar->position = to_pixels({518, 300});

@@ -20,10 +20,7 @@ class LoadingScreen final : public GameLayer {
   void loadingProcess(float);
   void replaceScreen(float);
 
-  Sprite* background = nullptr;
-  Sprite* landscape = nullptr;
   std::array<Sprite*, 3> loading_dots{};
-  Sprite* loading_bar_frame = nullptr;
   engine::ProgressTimer* loading_bar = nullptr;
   int percent = 0;  // what the label shows: one step behind the bar
   engine::Label* percent_label = nullptr;
