@@ -17,7 +17,7 @@ class PlainGraphics final : public platform::Graphics {
                                                int) override;
   void draw(const platform::Frame& frame) override;
   // Its images are made as they are asked for.
-  bool is_loading() const { return false; }
+  void finish_loading() {}
 
  private:
   SDL_Renderer* renderer_;

@@ -19,7 +19,7 @@ class Sweep {
         game_({.level = 10}, {.graphics = &graphics_}) {
     game_.wait_for("Level_light1.png").wait(0.3);
     // What is still loading belongs to the level's entry, not to its drawing.
-    while (graphics_.is_loading()) show();
+    graphics_.finish_loading();
     show();  // the driver compiles its shaders on first use
   }
 

@@ -1,6 +1,7 @@
 #include <SDL_image.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -295,7 +296,6 @@ TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
   images.resize(1);  // a decoded one, and others waiting
   loader.settle();
   EXPECT_EQ(loader.pixel_bytes_held(), 0u);
-  EXPECT_FALSE(loader.is_busy());
 
   // Those that the next frame is sure to show, such as the first scene's, do decode side by side.
   images.clear();
@@ -304,6 +304,10 @@ TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
   }
   loader.settle();
   EXPECT_EQ(loader.pixel_bytes_held(), 3 * kept_bytes(width, height));
+  images.push_back(loader.load(folder / "small.png"));
+  loader.finish_all(screen.renderer());
+  EXPECT_TRUE(std::ranges::all_of(images, [](const auto& image) { return image->is_uploaded(); }));
+  EXPECT_EQ(loader.pixel_bytes_held(), 0u);
 }
 
 }  // namespace

@@ -116,9 +116,17 @@ void ImageLoader::forget(const TrimmedImage& image) {
   changed_.notify_all();
 }
 
-bool ImageLoader::is_busy() {
-  const std::scoped_lock lock(mutex_);
-  return !jobs_.empty();
+void ImageLoader::finish_all(SDL_Renderer* renderer) {
+  for (;;) {
+    const TrimmedImage* image = nullptr;
+    {
+      const std::scoped_lock lock(mutex_);
+      const auto job = std::ranges::find_if(jobs_, [](const Job& job) { return job.image; });
+      if (job == jobs_.end()) return;
+      image = job->image;
+    }
+    finish(renderer, *image);
+  }
 }
 
 std::size_t ImageLoader::pixel_bytes_held() {

@@ -40,8 +40,8 @@ class ImageLoader {
   // Of an image that is going, uploaded or not.
   void forget(const TrimmedImage& image);
 
-  // Whether some image is yet to be uploaded.
-  bool is_busy();
+  // Waits until every image is uploaded.
+  void finish_all(SDL_Renderer* renderer);
   // Of the pixels that are decoding, or decoded and waiting for their upload.
   std::size_t pixel_bytes_held();
   // Waits until no thread decodes, and none may start.

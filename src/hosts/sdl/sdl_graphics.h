@@ -32,8 +32,8 @@ class SdlGraphics final : public platform::Graphics {
                                                int pixel_height) override;
   // Leaves presenting to the caller.
   void draw(const platform::Frame& frame) override;
-  // Whether some image is yet to be uploaded.
-  bool is_loading() { return loader_.is_busy(); }
+  // Uploads every image that is still loading.
+  void finish_loading() { loader_.finish_all(renderer_); }
 
  private:
   void draw_patch(const platform::Patch& patch, const platform::Transform& view_to_output);
