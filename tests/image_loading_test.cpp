@@ -39,27 +39,6 @@ OwnedSurface stripes(int width = tests::width, int height = tests::height) {
   return surface;
 }
 
-// Inked within a diamond, and so clear around its ink on every side, as a beam's cone is on two.
-OwnedSurface diamond() {
-  constexpr int width = 600;
-  constexpr int height = 300;
-  OwnedSurface surface(
-      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888));
-  for (int y = 0; y < height; ++y) {
-    auto* row =
-        reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
-    for (int x = 0; x < width; ++x) {
-      // Within a margin, so that the clear rim lies inside the picture on every side.
-      constexpr double margin = 8;
-      const double across = std::abs(2 * (x + 0.5 - margin) / (width - 2 * margin) - 1);
-      const double down = std::abs(2 * (y + 0.5 - margin) / (height - 2 * margin) - 1);
-      const bool inked = across + down < 1;
-      row[x] = inked ? 0xc0000000 | static_cast<Uint32>(y % 256) << 8 | x % 256 : 0;
-    }
-  }
-  return surface;
-}
-
 platform::Frame showing(const platform::Image& image) {
   const platform::Transform over_view{{view.width, 0}, {0, view.height}, {}};
   return {.view = view, .patches = {{&image, corners(platform::unit_square), over_view}}};
@@ -94,12 +73,13 @@ class ImageLoading : public testing::Test {
   }
 
   // The same picture as one texture, drawn as the game draws it.
-  OwnedSurface drawn_whole(const OwnedSurface& picture = stripes()) {
+  OwnedSurface drawn_whole() {
     hosts::Offscreen screen(view);
+    const OwnedSurface picture = stripes();
     const hosts::OwnedTexture texture(
         SDL_CreateTextureFromSurface(screen.renderer(), picture.get()));
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    const platform::Image image({static_cast<float>(picture->w), static_cast<float>(picture->h)});
+    const platform::Image image({1200, 1800});
     const platform::Frame frame = showing(image);
     const platform::Patch& patch = frame.patches.front();
     hosts::fill_outline(screen.renderer(), texture.get(), platform::unit_square, patch.outline,
@@ -189,56 +169,6 @@ class TextureReader {
 SDL_Point pixel_at(platform::Vec2 unit) {
   return {static_cast<int>(std::lround(unit.x * width)),
           static_cast<int>(std::lround((1 - unit.y) * height))};
-}
-
-// Whether the convex polygon holds the point, on its edge included, whichever way its corners run.
-bool holds(const platform::Polygon& polygon, platform::Vec2 point) {
-  float sign = 0;
-  for (std::size_t i = 0; i < polygon.size(); ++i) {
-    const platform::Vec2 edge = polygon[(i + 1) % polygon.size()] - polygon[i];
-    const platform::Vec2 to_point = point - polygon[i];
-    const float side = edge.x * to_point.y - edge.y * to_point.x;
-    if (side * sign < 0) return false;
-    if (side != 0) sign = side;
-  }
-  return true;
-}
-
-// Blending costs as much where an image is clear, so of one like a beam's cone only the inside of
-// an outline around its ink is drawn. It holds all that shows, and the clear rim that filtering
-// reads.
-TEST_F(ImageLoading, AnImageClearAroundItsInkIsDrawnWithinAnOutline) {
-  const OwnedSurface picture = diamond();
-  IMG_SavePNG(picture.get(), (folder / "diamond.png").c_str());
-  const hosts::Offscreen screen(view);
-  hosts::SdlGraphics graphics(screen.renderer(), folder / "");
-  const auto image = graphics.load_image("diamond.png");
-  graphics.draw(showing(*image));
-  EXPECT_LT(differing_share(*screen.picture(), *drawn_whole(picture)), 0.01);
-
-  const auto& outline = static_cast<const hosts::TrimmedImage&>(*image).outline();
-  ASSERT_GE(outline.size(), 3u);
-  float twice_area = 0;
-  for (std::size_t i = 0; i < outline.size(); ++i) {
-    const platform::Vec2 a = outline[i];
-    const platform::Vec2 b = outline[(i + 1) % outline.size()];
-    twice_area += a.x * b.y - b.x * a.y;
-  }
-  EXPECT_LT(std::abs(twice_area) / 2, 0.7f) << "of the unit square, of which the ink is half";
-  const auto inked = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < picture->w && y < picture->h &&
-           TextureReader::rows_of(*picture, {x, y, 1, 1})[0][0] != 0;
-  };
-  for (int y = 0; y < picture->h; ++y) {
-    for (int x = 0; x < picture->w; ++x) {
-      bool near_ink = false;
-      for (int near = 0; near < 9; ++near)
-        near_ink = near_ink || inked(x + near % 3 - 1, y + near / 3 - 1);
-      if (!near_ink) continue;
-      const platform::Vec2 centre{(x + 0.5f) / picture->w, 1 - (y + 0.5f) / picture->h};
-      ASSERT_TRUE(holds(outline, centre)) << "pixel " << x << ", " << y;
-    }
-  }
 }
 
 // Filled band by band, the one texture holds every kept row, in its place.

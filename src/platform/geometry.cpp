@@ -46,23 +46,6 @@ Polygon clip(Polygon polygon, const Rect& rect) {
   return cut(polygon, [&](Vec2 p) { return rect.max.y - p.y; });
 }
 
-Polygon clip(Polygon polygon, const Polygon& convex) {
-  float twice_area = 0;
-  for (std::size_t i = 0; i < convex.size(); ++i) {
-    const Vec2 a = convex[i];
-    const Vec2 b = convex[(i + 1) % convex.size()];
-    twice_area += a.x * b.y - b.x * a.y;
-  }
-  const float side = twice_area < 0 ? -1.0f : 1.0f;
-  for (std::size_t i = 0; i < convex.size() && !polygon.empty(); ++i) {
-    const Vec2 a = convex[i];
-    const Vec2 edge = convex[(i + 1) % convex.size()] - a;
-    polygon =
-        cut(polygon, [&](Vec2 p) { return side * (edge.x * (p.y - a.y) - edge.y * (p.x - a.x)); });
-  }
-  return polygon;
-}
-
 Rect Transform::bounds_of(const Rect& rect) const {
   const Vec2 a = apply(rect.min);
   const Vec2 b = apply({rect.max.x, rect.min.y});

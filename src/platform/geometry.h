@@ -43,8 +43,6 @@ using Polygon = std::vector<Vec2>;
 
 Polygon corners(const Rect& rect);
 Polygon clip(Polygon polygon, const Rect& rect);
-// To the part inside `convex`, whichever way its corners run.
-Polygon clip(Polygon polygon, const Polygon& convex);
 
 // An affine map, given by where it puts the two unit vectors and the origin.
 struct Transform {

@@ -1,7 +1,6 @@
 #include "hosts/sdl/coverage.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace hosts {
@@ -49,71 +48,6 @@ void for_each_row(SDL_Surface& surface, const SDL_Rect& area, const auto& use) {
   }
 }
 
-// The smallest convex polygon around the points, counterclockwise as y points down.
-std::vector<SDL_FPoint> convex_hull(std::vector<SDL_FPoint> points) {
-  std::ranges::sort(
-      points, [](SDL_FPoint a, SDL_FPoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  const auto turns_left = [](SDL_FPoint a, SDL_FPoint b, SDL_FPoint c) {
-    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0;
-  };
-  std::vector<SDL_FPoint> hull;
-  for (int pass = 0; pass < 2; ++pass) {
-    const std::size_t base = hull.size();
-    for (const SDL_FPoint point : points) {
-      while (hull.size() >= base + 2 && !turns_left(hull[hull.size() - 2], hull.back(), point)) {
-        hull.pop_back();
-      }
-      hull.push_back(point);
-    }
-    hull.pop_back();  // the first of the other half
-    std::ranges::reverse(points);
-  }
-  return hull;
-}
-
-float area_of(const std::vector<SDL_FPoint>& polygon) {
-  float twice = 0;
-  for (std::size_t i = 0; i < polygon.size(); ++i) {
-    const SDL_FPoint a = polygon[i];
-    const SDL_FPoint b = polygon[(i + 1) % polygon.size()];
-    twice += a.x * b.y - b.x * a.y;
-  }
-  return std::abs(twice) / 2;
-}
-
-// Around the inked runs of each band of rows, and the clear rim beyond them.
-class Outliner {
- public:
-  void add(int first, int end, int y) {
-    const int band = y / band_rows;
-    if (bands_.size() <= static_cast<std::size_t>(band)) bands_.resize(band + 1);
-    SDL_Rect& inked = bands_[band];
-    const SDL_Rect run{first, y, end - first, 1};
-    SDL_UnionRect(&inked, &run, &inked);
-  }
-
-  std::vector<SDL_FPoint> outline(const SDL_Rect& kept) const {
-    std::vector<SDL_FPoint> corners;
-    for (const SDL_Rect& inked : bands_) {
-      if (SDL_RectEmpty(&inked)) continue;
-      const auto left = static_cast<float>(inked.x - 1);
-      const auto right = static_cast<float>(inked.x + inked.w + 1);
-      const auto top = static_cast<float>(inked.y - 1);
-      const auto bottom = static_cast<float>(inked.y + inked.h + 1);
-      corners.insert(corners.end(), {{left, top}, {right, top}, {right, bottom}, {left, bottom}});
-    }
-    std::vector<SDL_FPoint> hull = convex_hull(std::move(corners));
-    // A few more triangles are worth it only where they leave out a good part.
-    const auto rectangle = static_cast<float>(kept.w * kept.h);
-    if (area_of(hull) > rectangle * 0.75f) hull.clear();
-    return hull;
-  }
-
- private:
-  static constexpr int band_rows = 16;
-  std::vector<SDL_Rect> bands_;
-};
-
 }  // namespace
 
 Coverage measure_coverage(SDL_Surface& surface) {
@@ -125,7 +59,6 @@ Coverage measure_coverage(SDL_Surface& surface) {
 
   Coverage coverage{.one_colour = true};
   SDL_Rect inked{};
-  Outliner outliner;
   for_each_row(surface, {0, 0, surface.w, surface.h}, [&](std::span<const Uint32> row, int y) {
     if (y == 0) first_colour = row[0];
     coverage.opaque = coverage.opaque && std::ranges::all_of(row, is_solid);
@@ -135,11 +68,8 @@ Coverage measure_coverage(SDL_Surface& surface) {
     const auto end = std::find_if(row.rbegin(), row.rend(), is_inked).base();
     const SDL_Rect run{static_cast<int>(first - row.begin()), y, static_cast<int>(end - first), 1};
     SDL_UnionRect(&inked, &run, &inked);
-    outliner.add(run.x, run.x + run.w, y);
   });
-  if (SDL_RectEmpty(&inked)) return coverage;
-  coverage.kept = with_clear_rim(inked, surface);
-  if (!coverage.one_colour) coverage.outline = outliner.outline(coverage.kept);
+  if (!SDL_RectEmpty(&inked)) coverage.kept = with_clear_rim(inked, surface);
   return coverage;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <span>
-#include <vector>
 
 #include "hosts/sdl/sdl_support.h"
 
@@ -15,9 +14,6 @@ struct Coverage {
   SDL_Rect kept{};  // every pixel that is not clear, and a clear rim; empty if there are none
   bool opaque = true;
   bool one_colour = false;
-  // In the image's pixels: a convex outline around the kept pixels, where it leaves out much of the
-  // rectangle, as of a beam. Blending costs a frame by the pixel, clear or not.
-  std::vector<SDL_FPoint> outline;
 };
 
 Coverage measure_coverage(SDL_Surface& surface);

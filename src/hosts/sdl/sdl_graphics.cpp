@@ -142,10 +142,8 @@ void SdlGraphics::draw_patch(const Patch& patch, const Transform& view_to_output
   const TrimmedImage& image = image_of(patch);
   if (!image.texture()) return;
   SDL_SetTextureBlendMode(image.texture(), blending);
-  platform::Polygon shown = clip(patch.outline, image.content());
-  if (!image.outline().empty()) shown = clip(std::move(shown), image.outline());
-  fill_outline(renderer_, image.texture(), image.content(), shown, view_to_output * patch.to_view,
-               patch.opacity);
+  fill_outline(renderer_, image.texture(), image.content(), clip(patch.outline, image.content()),
+               view_to_output * patch.to_view, patch.opacity);
 }
 
 }  // namespace hosts

@@ -15,14 +15,11 @@ std::size_t TrimmedImage::start_upload(SDL_Renderer* renderer, const Coverage& c
   uploaded_ = SDL_RectEmpty(&kept);
   if (uploaded_) return 0;
   opaque_ = coverage.opaque;
-  const auto to_unit = [size = pixels()](float x, float y) {
-    return platform::Vec2{x / size.width, 1 - y / size.height};
+  const auto to_unit = [size = pixels()](int x, int y) {
+    return platform::Vec2{static_cast<float>(x) / size.width,
+                          1 - static_cast<float>(y) / size.height};
   };
-  const auto left = static_cast<float>(kept.x);
-  const auto top = static_cast<float>(kept.y);
-  content_ = {to_unit(left, top + static_cast<float>(kept.h)),
-              to_unit(left + static_cast<float>(kept.w), top)};
-  for (const SDL_FPoint corner : coverage.outline) outline_.push_back(to_unit(corner.x, corner.y));
+  content_ = {to_unit(kept.x, kept.y + kept.h), to_unit(kept.x + kept.w, kept.y)};
   // One pixel, stretched, does for a veil over the whole screen.
   const int width = coverage.one_colour ? 1 : kept.w;
   const int height = coverage.one_colour ? 1 : kept.h;

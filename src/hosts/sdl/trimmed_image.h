@@ -26,8 +26,6 @@ class TrimmedImage final : public platform::Image {
   SDL_Texture* texture() const { return texture_.get(); }
   // What of the image's unit square the texture holds.
   const platform::Rect& content() const { return content_; }
-  // Convex, within the content, all that needs drawing of it; empty where that is all of it.
-  const platform::Polygon& outline() const { return outline_; }
   bool is_opaque() const { return opaque_; }
 
   // Makes the texture for the kept pixels. Returns its bytes.
@@ -40,7 +38,6 @@ class TrimmedImage final : public platform::Image {
   ImageLoader* loader_ = nullptr;
   OwnedTexture texture_;
   platform::Rect content_;
-  platform::Polygon outline_;
   std::size_t texture_bytes_ = 0;
   bool opaque_ = false;
   int rows_done_ = 0;
