@@ -25,7 +25,8 @@ class Audio {
   virtual void stop_all_effects() = 0;
 };
 
-// An absent key reads as false or 0. Writes are read back at once, and last once flushed.
+// An absent key reads as false or 0. Writes are read back at once, and last once flushed. A store
+// that others share may take in their values at a flush.
 class Store {
  public:
   virtual ~Store() = default;
