@@ -287,7 +287,8 @@ Replacement replace_file(const fs::path& file, const std::string& text, bool loc
 // not for one of an older kind, which holds it as long as it runs.
 class FileStore::Lock {
  public:
-  explicit Lock(const fs::path& file) : file_(with_suffix(file, ".lock")) {
+  Lock(const fs::path& file, std::chrono::milliseconds patience)
+      : file_(with_suffix(file, ".lock")), patience_(patience) {
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     handle_ = open(file_.c_str(), O_RDWR | O_CREAT | flags, 0666);
     // A lock needs no right to write.
@@ -306,6 +307,7 @@ class FileStore::Lock {
       trouble_ = "not a plain file";
     } else {
       trouble_ = wait_for_lock();
+      timed_out_ = trouble_ == held_elsewhere;
     }
     if (!trouble_.empty()) {
       close(handle_);
@@ -319,6 +321,7 @@ class FileStore::Lock {
   Lock& operator=(const Lock&) = delete;
 
   bool held() const { return handle_ >= 0; }
+  bool timed_out() const { return timed_out_; }
   // Why it is not held, if that is news.
   std::optional<std::string> trouble() const {
     if (held() || !worth_telling_) return std::nullopt;
@@ -326,20 +329,24 @@ class FileStore::Lock {
   }
 
  private:
+  static constexpr char held_elsewhere[] = "held by another game";
+
   std::string wait_for_lock() const {
     using namespace std::chrono_literals;
     for (auto waited = 0ms; flock(handle_, LOCK_EX | LOCK_NB) != 0; waited += 10ms) {
       if (errno != EWOULDBLOCK) return "no locks on its file system";
-      if (waited >= 3s) return "held by another game";
+      if (waited >= patience_) return held_elsewhere;
       std::this_thread::sleep_for(10ms);
     }
     return "";
   }
 
   fs::path file_;
+  std::chrono::milliseconds patience_;
   int handle_ = -1;
   std::string trouble_;
   bool worth_telling_ = true;
+  bool timed_out_ = false;
 };
 
 FileStore::FileStore(const fs::path& file, Log& log) : file_(followed(file)), log_(log) {
@@ -351,7 +358,7 @@ FileStore::FileStore(const fs::path& file, Log& log) : file_(followed(file)), lo
     return;
   }
   fs::create_directories(folder_of(file_), error);
-  const Lock lock(file_);
+  const Lock lock(file_, lock_patience_);
   report(lock);
   remove_dead_drafts(lock.held());
 
@@ -367,6 +374,8 @@ FileStore::FileStore(const fs::path& file, Log& log) : file_(followed(file)), lo
 }
 
 void FileStore::report(const Lock& lock) {
+  // Held once for so long, it will be again: no save need wait for it.
+  if (lock.timed_out()) lock_patience_ = {};
   const std::optional<std::string> trouble = lock.trouble();
   if (trouble && !std::exchange(lock_trouble_reported_, true)) log_.warn(*trouble);
 }
@@ -461,7 +470,7 @@ void FileStore::leave_file_alone(const std::string& trouble) {
 void FileStore::flush() {
   if (!may_replace_file_ || entries() == saved_) return;
 
-  const Lock lock(file_);
+  const Lock lock(file_, lock_patience_);
   report(lock);
   remove_dead_drafts(lock.held());
 

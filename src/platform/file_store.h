@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,6 +46,7 @@ class FileStore final : public MemoryStore {
   // What the file held when this store last read or wrote it.
   std::vector<Entry> saved_;
   std::string saved_text_;
+  std::chrono::milliseconds lock_patience_ = std::chrono::seconds(1);
   bool may_replace_file_ = true;
   bool lock_trouble_reported_ = false;
   bool write_failure_reported_ = false;
