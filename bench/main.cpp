@@ -1,6 +1,8 @@
 // Holds the game to its targets of speed and memory, and exits with 1 if it misses one. They are
 // ratios within one run, so they mean the same on any machine. Without a display:
 //   xvfb-run -a -s '-screen 0 1280x1024x24' build/keysneak-bench
+// The instructions of drawing, which machines' load does not sway, are counted apart:
+//   bench/count-drawing.sh build
 
 #include <cstdio>
 #include <map>
