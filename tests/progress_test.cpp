@@ -1,10 +1,15 @@
 #include <gmock/gmock.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "app/globals.h"
+#include "hosts/desktop/desktop_services.h"
 #include "levels/level_list.h"
 #include "platform/file_store.h"
 #include "support/child_process.h"
@@ -183,6 +188,56 @@ TEST(Progress, TwoGamesOnOneFileKeepAllThatEitherWon) {
       EXPECT_EQ(other.wait(), 0);
       EXPECT_EQ(folder.read("progress"), progress(2, 3));
     }
+  }
+}
+
+// Sets a variable for as long as it lives.
+class Variable {
+ public:
+  Variable(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    set(value);
+  }
+  Variable(const Variable&) = delete;
+  Variable& operator=(const Variable&) = delete;
+  ~Variable() { set(old_); }
+
+ private:
+  void set(const std::optional<std::string>& value) const {
+    if (value) {
+      setenv(name_, value->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Progress, IsKeptInTheDataFolderOfAnAbsoluteHome) {
+  const passwd* user = getpwuid(getuid());
+  const std::filesystem::path listed = user ? user->pw_dir : "";
+  const std::optional<std::filesystem::path> listed_file =
+      listed.is_absolute() ? std::optional(listed / ".local/share/keysneak/progress")
+                           : std::nullopt;
+  const struct {
+    std::optional<std::string> home, data;
+    std::optional<std::filesystem::path> file;
+  } rows[] = {
+      {"/h", {}, "/h/.local/share/keysneak/progress"},
+      {"/h", "/d", "/d/keysneak/progress"},
+      {"/h", "d", "/h/.local/share/keysneak/progress"},
+      {"h", "/d", "/d/keysneak/progress"},
+      {"h", {}, listed_file},
+      {"", "", listed_file},
+      {{}, {}, listed_file},
+  };
+  for (const auto& [home, data, file] : rows) {
+    SCOPED_TRACE(home.value_or("(unset)") + ", " + data.value_or("(unset)"));
+    const Variable home_variable("HOME", home);
+    const Variable data_variable("XDG_DATA_HOME", data);
+    EXPECT_EQ(hosts::progress_file(), file);
   }
 }
 

@@ -30,13 +30,6 @@ fs::path home_folder() {
   return listed.is_absolute() ? listed : "";
 }
 
-std::optional<fs::path> progress_file() {
-  fs::path data = absolute_from_environment("XDG_DATA_HOME");
-  if (data.empty() && !home_folder().empty()) data = home_folder() / ".local/share";
-  if (data.empty()) return std::nullopt;
-  return data / "keysneak/progress";
-}
-
 }  // namespace
 
 void ConsoleLog::debug(std::string_view tag, std::string_view text) {
@@ -85,6 +78,13 @@ void LateAudio::set_effects_volume(float volume) {
 
 void LateAudio::stop_all_effects() {
   if (audio_) audio_->stop_all_effects();
+}
+
+std::optional<fs::path> progress_file() {
+  fs::path data = absolute_from_environment("XDG_DATA_HOME");
+  if (data.empty() && !home_folder().empty()) data = home_folder() / ".local/share";
+  if (data.empty()) return std::nullopt;
+  return data / "keysneak/progress";
 }
 
 std::unique_ptr<platform::Store> open_progress(platform::Log& log) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,8 +61,9 @@ class LateAudio final : public platform::Audio {
   std::vector<std::string> preloaded_;
 };
 
-// In the XDG data folder. Where there is no home, it says so, and the progress lasts as long as the
-// store.
+// In the XDG data folder; none without a home.
+std::optional<std::filesystem::path> progress_file();
+// Where there is no home, it says so, and the progress lasts as long as the store.
 std::unique_ptr<platform::Store> open_progress(platform::Log& log);
 
 }  // namespace hosts
