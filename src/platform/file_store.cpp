@@ -386,8 +386,13 @@ std::optional<FileStore::Reading> FileStore::read_file(std::error_code& error) c
     error.clear();
     return Reading{};
   }
-  if (type == fs::file_type::directory) error = std::make_error_code(std::errc::is_a_directory);
-  if (type != fs::file_type::regular) return std::nullopt;
+  if (type != fs::file_type::regular) {
+    if (!error) {
+      error = std::make_error_code(type == fs::file_type::directory ? std::errc::is_a_directory
+                                                                    : std::errc::invalid_argument);
+    }
+    return std::nullopt;
+  }
   std::optional<std::string> text = read_all(file_);
   if (!text) {
     error = last_error();
