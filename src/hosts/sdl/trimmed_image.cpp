@@ -10,10 +10,10 @@ TrimmedImage::~TrimmedImage() {
   if (loader_) loader_->forget(*this);
 }
 
-std::size_t TrimmedImage::start_upload(SDL_Renderer* renderer, const Coverage& coverage) {
+void TrimmedImage::start_upload(SDL_Renderer* renderer, const Coverage& coverage) {
   const SDL_Rect& kept = coverage.kept;
   uploaded_ = SDL_RectEmpty(&kept);
-  if (uploaded_) return 0;
+  if (uploaded_) return;
   opaque_ = coverage.opaque;
   const auto to_unit = [size = pixels()](int x, int y) {
     return platform::Vec2{static_cast<float>(x) / size.width,
@@ -27,8 +27,6 @@ std::size_t TrimmedImage::start_upload(SDL_Renderer* renderer, const Coverage& c
       SDL_CreateTexture(renderer, upload_format, SDL_TEXTUREACCESS_STATIC, width, height));
   if (!texture_) fail_with_sdl_error("cannot make a texture");
   SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeLinear);
-  texture_bytes_ = static_cast<std::size_t>(width * height) * 4;
-  return texture_bytes_;
 }
 
 void TrimmedImage::upload_band(const SDL_Surface& pixels) {

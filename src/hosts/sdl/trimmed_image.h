@@ -28,17 +28,15 @@ class TrimmedImage final : public platform::Image {
   const platform::Rect& content() const { return content_; }
   bool is_opaque() const { return opaque_; }
 
-  // Makes the texture for the kept pixels. Returns its bytes.
-  std::size_t start_upload(SDL_Renderer* renderer, const Coverage& coverage);
+  // Makes the texture for the kept pixels.
+  void start_upload(SDL_Renderer* renderer, const Coverage& coverage);
   // Fills the next band of rows from the kept pixels.
   void upload_band(const SDL_Surface& pixels);
-  std::size_t texture_bytes() const { return texture_bytes_; }
 
  private:
   ImageLoader* loader_ = nullptr;
   OwnedTexture texture_;
   platform::Rect content_;
-  std::size_t texture_bytes_ = 0;
   bool opaque_ = false;
   int rows_done_ = 0;
   bool uploaded_ = false;
