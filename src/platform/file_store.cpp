@@ -117,13 +117,6 @@ bool read_line(std::string_view line, std::vector<Entry>& entries) {
   return number.has_value();
 }
 
-std::vector<Entry> entries_of(const std::string& text) {
-  std::istringstream lines(text);
-  std::vector<Entry> entries;
-  for (std::string line; std::getline(lines, line);) read_line(line, entries);
-  return entries;
-}
-
 std::string text_of(const std::vector<Entry>& entries) {
   std::ostringstream text;
   text << std::boolalpha;
@@ -398,13 +391,16 @@ std::optional<FileStore::Reading> FileStore::read_file(std::error_code& error) c
     error = last_error();
     return std::nullopt;
   }
+  return reading_of(std::move(*text));
+}
 
-  Reading reading{*text, {}, text->empty()};
-  if (text->size() == longest_file) {
+FileStore::Reading FileStore::reading_of(std::string text) {
+  Reading reading{text, {}, text.empty()};
+  if (text.size() == longest_file) {
     reading.damaged = true;
-    text->resize(text->rfind('\n') + 1);  // half a number would pass for a whole one
+    text.resize(text.rfind('\n') + 1);  // half a number would pass for a whole one
   }
-  std::istringstream lines(*text);
+  std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (!read_line(line, reading.entries)) reading.damaged = true;
   }
@@ -502,7 +498,7 @@ void FileStore::flush() {
         if (now && now->text != text) replaced = now->text;
       }
       if (!lock.held() && replaced && *replaced != on_disk->text) {
-        mine = merged(saved_, result, entries_of(*replaced));
+        mine = merged(saved_, result, reading_of(*replaced).entries);
         continue;
       }
     }

@@ -36,6 +36,7 @@ class FileStore final : public MemoryStore {
   };
 
   std::optional<Reading> read_file(std::error_code& error) const;
+  static Reading reading_of(std::string text);
   void report(const Lock& lock);
   void set_damaged_file_aside();
   void remove_dead_drafts(bool locked) const;
