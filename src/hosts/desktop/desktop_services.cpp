@@ -82,8 +82,11 @@ void LateAudio::stop_all_effects() {
 
 std::optional<fs::path> progress_file() {
   fs::path data = absolute_from_environment("XDG_DATA_HOME");
-  if (data.empty() && !home_folder().empty()) data = home_folder() / ".local/share";
-  if (data.empty()) return std::nullopt;
+  if (data.empty()) {
+    const fs::path home = home_folder();
+    if (home.empty()) return std::nullopt;
+    data = home / ".local/share";
+  }
   return data / "keysneak/progress";
 }
 
