@@ -1,8 +1,6 @@
 #include "hosts/replay/replay.h"
 
 #include <gmock/gmock.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -10,6 +8,7 @@
 #include "hosts/replay/simulation.h"
 #include "levels/level_list.h"
 #include "platform/file_store.h"
+#include "support/child_process.h"
 #include "support/listeners.h"
 #include "support/scratch_folder.h"
 
@@ -44,22 +43,15 @@ struct ReplayHost : testing::Test {
   Result play_in_a_child(const std::string& script, Arguments options) {
     folder.write("script", script);
     options.insert(options.begin(), folder / "script");
-    int ends[2];
-    if (pipe(ends) != 0) throw std::runtime_error("no pipe");
-    const pid_t child = fork();
-    if (child == 0) {
+    ChildProcess child([&](ChildProcess& parent) {
       const Result result = run(options);
-      const bool told = write(ends[1], result.errors.data(), result.errors.size()) >= 0;
-      _exit(told ? result.status : 99);
-    }
-    close(ends[1]);
+      std::istringstream lines(result.errors);
+      for (std::string line; std::getline(lines, line);) parent.say(line);
+      return result.status;
+    });
     std::string errors;
-    char buffer[4096];
-    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, got);
-    close(ends[0]);
-    int status = -1;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", errors};
+    for (std::string line; !(line = child.hear()).empty();) errors += line + '\n';
+    return {child.wait(), "", errors};
   }
 
   static void expect_refusal(const Result& result, const std::string& naming) {
