@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "store/writer.h"
 #include "support/child_process.h"
 #include "support/listeners.h"
 #include "support/scratch_folder.h"
@@ -238,40 +240,52 @@ TEST_F(FileStoreTest, StoresOnOneFileKeepTheHigherValueAndTakeInTheOthers) {
   }
 }
 
-TEST_F(FileStoreTest, TwoWritersAtOnceLoseNoneOfEachOthersValues) {
-  constexpr int writes = 200;
-  for (const bool lock_usable : {true, false}) {
-    SCOPED_TRACE(lock_usable ? "lock usable" : "lock a folder");
+TEST_F(FileStoreTest, FourWritersAtOnceLoseNoneOfEachOthersSaves) {
+  constexpr int writes = 100;
+  const struct {
+    const char* name;
+    bool lock_a_folder;
+    std::vector<std::string> troubles;
+  } rows[] = {
+      {"lock usable", false, {}},
+      {"lock a folder", true, {}},
+      {"no locks at all", false, {"NO_LOCKS"}},
+  };
+  for (const auto& [name, lock_a_folder, troubles] : rows) {
+    SCOPED_TRACE(name);
     const ScratchFolder here;
-    if (!lock_usable) fs::create_directory(here / "progress.lock");
-    // Each counts a key of its own; a write on a stale reading would set the other's back.
-    const auto writer = [&here](const std::string& own) {
-      return [&here, own](const ChildProcess& parent) {
-        WarningLog quiet;
-        FileStore store(here / "progress", quiet);
-        parent.say("ready");
-        parent.hear();
-        for (int count = 1; count <= writes; ++count) {
-          store.set_int(own, count);
-          store.flush();
-        }
-        return 0;
-      };
-    };
-    ChildProcess one(writer("one"));
-    ChildProcess other(writer("other"));
-    one.hear();
-    other.hear();
-    one.say("go");
-    other.say("go");
-    EXPECT_EQ(one.wait(), 0);
-    EXPECT_EQ(other.wait(), 0);
+    if (lock_a_folder) fs::create_directory(here / "progress.lock");
+    // Each counts a key of its own; a write on a stale reading would set the others back.
+    std::vector<std::unique_ptr<ChildProcess>> writers;
+    for (const char* key : {"one", "two", "three", "four"}) {
+      writers.push_back(writer(here / "progress", key, writes, troubles));
+    }
+    for (const auto& child : writers) child->say("go");
+    for (const auto& child : writers) finish(*child);
 
     const FileStore after(here / "progress", log);
-    EXPECT_EQ(after.get_int("one"), writes);
-    EXPECT_EQ(after.get_int("other"), writes);
+    for (const char* key : {"one", "two", "three", "four"})
+      EXPECT_EQ(after.get_int(key), writes) << key;
     EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
   }
+}
+
+TEST_F(FileStoreTest, WhatAWriterKilledRightAfterItsSwapDisplacedIsKept) {
+  folder.write("progress", "level=1\n");
+  // It has read the file and written its draft, and stalls before the swap.
+  const auto killed = writer(file, "killed", 1, {"NO_LOCKS", "STALL", "KILL"});
+  killed->say("go");
+  ASSERT_TRUE(killed->wait_until_stopped());
+  save_and_close(*writer(file, "level", 9, {"NO_LOCKS"}));
+  killed->kill(SIGCONT);
+  EXPECT_EQ(killed->wait(), -SIGKILL);
+
+  save_and_close(*writer(file, "next", 1, {"NO_LOCKS"}));
+  const FileStore after(file, log);
+  EXPECT_EQ(after.get_int("level"), 9) << "the other's save, which the swap displaced";
+  EXPECT_EQ(after.get_int("killed"), 1) << "what the killed writer meant to save";
+  EXPECT_EQ(after.get_int("next"), 1);
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
 TEST_F(FileStoreTest, TheNextGameRemovesTheDraftsOfKilledWritersAndNothingElse) {

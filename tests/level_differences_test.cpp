@@ -111,7 +111,7 @@ TEST_P(EarlyLevel, OnlyInLevel1ThePauseCutsItsClickAndTheSoundToggleClicks) {
               ElementsAre("music-volume 1", stop, click));
 }
 
-TEST_P(EarlyLevel, OnlyInLevel1TheSaveComesBeforeTheVictorySound) {
+TEST_P(EarlyLevel, OnlyInLevel1TheSaveComesBeforeTheVictorySoundAndAWinIsOneSave) {
   platform::MemoryStore store = store_after(level() - 1);
   Game game({.level = level()}, {.store = &store, .harmless_sweeps = true});
   // This officer has all the keys that the level needs.
@@ -120,10 +120,10 @@ TEST_P(EarlyLevel, OnlyInLevel1TheSaveComesBeforeTheVictorySound) {
   ASSERT_TRUE(game.is_won());
 
   std::erase_if(events, [](const std::string& event) {
-    return event != victory && !event.starts_with("store");
+    return event != victory && !event.starts_with("store") && event != "flush";
   });
   Events expected{"store Get_Level " + std::to_string(level()),
-                  "store Get_Current_Level " + std::to_string(level() + 1)};
+                  "store Get_Current_Level " + std::to_string(level() + 1), "flush"};
   expected.insert(level() == 1 ? expected.end() : expected.begin(), victory);
   EXPECT_EQ(events, expected);
 }

@@ -12,6 +12,7 @@
 #include "hosts/desktop/desktop_services.h"
 #include "levels/level_list.h"
 #include "platform/file_store.h"
+#include "store/writer.h"
 #include "support/child_process.h"
 #include "support/game.h"
 #include "support/listeners.h"
@@ -189,6 +190,26 @@ TEST(Progress, TwoGamesOnOneFileKeepAllThatEitherWon) {
       EXPECT_EQ(folder.read("progress"), progress(2, 3));
     }
   }
+}
+
+TEST(Progress, AGameStalledInItsSaveWhileAnotherWinsAllPutsBackNothing) {
+  const ScratchFolder folder;
+  folder.write("progress", progress(0, 1));
+  // It holds the lock, with a draft of what it read before the other game's wins.
+  const auto stalled = writer(folder / "progress", "stalled", 1, {"STALL"});
+  stalled->say("go");
+  ASSERT_TRUE(stalled->wait_until_stopped());
+
+  ChildProcess winner = game_on(folder / "progress", keysneak::level_count());
+  EXPECT_EQ(winner.hear(), "1");
+  winner.say("play");
+  const int last = keysneak::level_count() - 1;
+  EXPECT_EQ(winner.hear(), std::to_string(last) + " 1") << "one line on the lock held too long";
+  EXPECT_EQ(winner.wait(), 0);
+
+  stalled->kill(SIGCONT);
+  finish(*stalled);
+  EXPECT_EQ(lines_of(folder.read("progress")), lines_of(progress(last, last + 1) + "stalled=1\n"));
 }
 
 // Sets a variable for as long as it lives.

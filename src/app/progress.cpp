@@ -13,11 +13,9 @@ namespace {
 
 // Another game on the same store may have saved more meanwhile: the store keeps the higher value,
 // and the game takes it.
-int raise_and_read_back(const char* key, int value) {
+void raise(const char* key, int value) {
   platform::Store& store = engine::services().store;
   store.set_int(key, std::max(value, store.get_int(key)));
-  store.flush();
-  return store.get_int(key);
 }
 
 std::optional<int> read_int(const char* key) {
@@ -75,9 +73,14 @@ void load_progress() {
 
 void save_completion(int level_number) {
   if (Current_Level_Int != level_number) return;
-  Level = raise_and_read_back(level_key, level_number);
+  platform::Store& store = engine::services().store;
+  raise(level_key, level_number);
+  raise(current_level_key, level_number + 1);
+  // One save, so that no other game ever reads half of a win.
+  store.flush();
+  Level = store.get_int(level_key);
   engine::log("%d", Level);
-  Current_Level_Int = raise_and_read_back(current_level_key, level_number + 1);
+  Current_Level_Int = store.get_int(current_level_key);
   engine::log("Current_Level_Int==================%d", Current_Level_Int);
 }
 

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tests {
 
@@ -36,6 +38,17 @@ class ChildProcess {
     in_ = up[0];
     out_ = down[1];
   }
+  // A program, which talks on its standard input and output. `environment` adds "NAME=value"s.
+  ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment)
+      : ChildProcess([&](ChildProcess& self) {
+          if (dup2(self.in_, STDIN_FILENO) < 0 || dup2(self.out_, STDOUT_FILENO) < 0) return 98;
+          for (const std::string& variable : environment) putenv(strdup(variable.c_str()));
+          std::vector<char*> arguments;
+          for (const std::string& argument : command) arguments.push_back(strdup(argument.c_str()));
+          arguments.push_back(nullptr);
+          execv(arguments[0], arguments.data());
+          return 97;
+        }) {}
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess() {
@@ -63,6 +76,13 @@ class ChildProcess {
   }
 
   void kill(int signal) const { ::kill(pid_, signal); }
+  // Whether it has stopped, as by SIGSTOP, rather than ended.
+  bool wait_until_stopped() {
+    int status = 0;
+    if (waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+    ended_ = !WIFSTOPPED(status);
+    return !ended_;
+  }
   // The exit status, or the number of the signal that ended it, negated.
   int wait() {
     int status = 0;

@@ -1,0 +1,201 @@
+#include "platform/drafts.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <string_view>
+
+#include "platform/parse_number.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::error_code last_error() {
+  return {errno, std::generic_category()};
+}
+
+bool write_all(int handle, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(handle, text.data(), text.size());
+    if (written < 0 && errno != EINTR) return false;
+    if (written > 0) text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::optional<std::string> read_all(int handle) {
+  std::string text(store_text::longest, '\0');
+  std::size_t size = 0;
+  while (size < text.size()) {
+    const ssize_t got = read(handle, text.data() + size, text.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  text.resize(size);
+  return text;
+}
+
+// Makes a rename outlast a power cut. Not every file system can, and the file is whole either way.
+void sync_folder(const fs::path& store) {
+  const int handle = open(store.has_parent_path() ? store.parent_path().c_str() : ".",
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  fsync(handle);
+  close(handle);
+}
+
+// Where a file system has no locks, the name alone must do.
+bool lock_or_none(int handle) {
+  return flock(handle, LOCK_EX | LOCK_NB) == 0 || errno == ENOLCK || errno == EINVAL ||
+         errno == EOPNOTSUPP;
+}
+
+// The process whose draft the name says this is: 0 for one from a game that named none.
+std::optional<pid_t> writer_of(std::string_view name, std::string_view store) {
+  const auto hex = [](std::string_view text) {
+    return text.size() == 8 && std::ranges::all_of(text, [](unsigned char c) {
+             return std::isxdigit(c) && !std::isupper(c);
+           });
+  };
+  if (!name.starts_with(store) || !name.substr(store.size()).starts_with(".new-")) return {};
+  name.remove_prefix(store.size() + 5);
+  if (hex(name)) return 0;
+  const std::size_t dash = name.find('-');
+  const std::optional<pid_t> writer = parse_number<pid_t>(name.substr(0, dash));
+  if (dash == std::string_view::npos || !hex(name.substr(dash + 1)) || writer <= 0) return {};
+  return writer;
+}
+
+bool is_alive(pid_t process) {
+  return kill(process, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+fs::path draft_name(const fs::path& store) {
+  char suffix[40];
+  std::snprintf(suffix, sizeof suffix, ".new-%ld-%08x", static_cast<long>(getpid()),
+                static_cast<unsigned>(std::random_device()()));
+  return fs::path(store) += suffix;
+}
+
+std::unique_ptr<Draft> Draft::create(const fs::path& store, std::error_code& error) {
+  for (int tries = 0; tries < 100; ++tries) {
+    fs::path path = draft_name(store);
+    const int handle =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (handle >= 0) {
+      lock_or_none(handle);
+      return std::unique_ptr<Draft>(new Draft(std::move(path), handle));
+    }
+    if (errno != EEXIST) break;
+  }
+  error = last_error();
+  return nullptr;
+}
+
+Draft::~Draft() {
+  if (!path_.empty()) unlink(path_.c_str());
+  // Only now, so that no one takes it for a killed game's.
+  close(handle_);
+}
+
+std::error_code Draft::write(const fs::path& store, const std::string& text) {
+  struct stat old{};
+  const bool kept = stat(store.c_str(), &old) != 0 || fchmod(handle_, old.st_mode & 07777) == 0;
+  if (!kept || !write_all(handle_, text) || fsync(handle_) != 0) return last_error();
+  return {};
+}
+
+Draft::Placement Draft::put_in_place(const fs::path& store) {
+  using Outcome = Placement::Outcome;
+  Placement placed;
+  if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, store.c_str(), RENAME_EXCHANGE) == 0) {
+    sync_folder(store);
+    // The handle now is the store's: take up what the name holds, and hold it as this draft.
+    close(handle_);
+    handle_ = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    std::optional<std::string> displaced;
+    if (handle_ >= 0) {
+      // Its writer may hold it a moment longer; the name says whose it is now.
+      flock(handle_, LOCK_EX | LOCK_NB);
+      displaced = read_all(handle_);
+    }
+    if (!displaced) {
+      // It is left where it is, so that nothing of it is lost.
+      placed.error = last_error();
+      keep();
+      return placed;
+    }
+    placed.displaced = std::move(*displaced);
+    return placed;
+  }
+  if (errno == ENOENT) {
+    // A first write must not replace another game's.
+    if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, store.c_str(), RENAME_NOREPLACE) == 0) {
+      placed.outcome = Outcome::first;
+    } else if (errno == EEXIST) {
+      placed.outcome = Outcome::taken;
+    } else {
+      placed.error = last_error();
+    }
+  } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    placed.outcome = Outcome::replaced_unseen;
+    if (rename(path_.c_str(), store.c_str()) != 0) placed.error = last_error();
+  } else {
+    placed.error = last_error();
+  }
+  if (!placed.error && placed.outcome != Outcome::taken) {
+    sync_folder(store);
+    keep();  // its name is the store's now
+  }
+  return placed;
+}
+
+std::vector<LeftDraft> left_drafts(const fs::path& store, bool locked) {
+  const std::string name = store.filename();
+  std::vector<LeftDraft> drafts;
+  std::error_code error;
+  const fs::path folder = store.has_parent_path() ? store.parent_path() : ".";
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const fs::path& path = entry.path();
+    const std::optional<pid_t> writer = writer_of(path.filename().native(), name);
+    if (!writer || (*writer == 0 ? !locked : is_alive(*writer))) continue;
+    const int handle = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) continue;
+    struct stat opened{};
+    std::optional<std::string> text;
+    if (fstat(handle, &opened) == 0 && S_ISREG(opened.st_mode) && lock_or_none(handle)) {
+      text = read_all(handle);
+    }
+    close(handle);
+    if (!text) continue;
+    // A line that a kill cut short might pass for another value.
+    text->resize(text->rfind('\n') == std::string::npos ? 0 : text->rfind('\n') + 1);
+    drafts.push_back({path, opened.st_dev, opened.st_ino, store_text::read(*text).entries});
+  }
+  return drafts;
+}
+
+void remove_left_draft(const LeftDraft& draft) {
+  struct stat named{};
+  if (lstat(draft.path.c_str(), &named) == 0 && named.st_dev == draft.device &&
+      named.st_ino == draft.inode) {
+    unlink(draft.path.c_str());
+  }
+}
+
+}  // namespace platform

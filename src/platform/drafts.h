@@ -1,0 +1,75 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/store_text.h"
+
+namespace platform {
+
+// A new file beside the store, named `<store>.new-<pid>-<8 hex>` for the process that writes it,
+// which locks it while it lives. So no one else's file or a link's target is ever written, and a
+// draft of no living process that no one holds is left over from a game that was killed.
+class Draft {
+ public:
+  // Null, with the error, if none can be made.
+  static std::unique_ptr<Draft> create(const std::filesystem::path& store, std::error_code& error);
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
+  // Removes it, unless it is kept.
+  ~Draft();
+
+  // The whole text, synced, with the store's mode; a new store gets the umask's.
+  std::error_code write(const std::filesystem::path& store, const std::string& text);
+
+  struct Placement {
+    enum class Outcome {
+      // The draft and the store changed places: the draft now holds what the store held.
+      swapped,
+      // There was no store, and now the draft is the store.
+      first,
+      // A store appeared since it was looked for, and nothing was replaced.
+      taken,
+      // The file system cannot swap files: the draft replaced the store, unseen.
+      replaced_unseen,
+    };
+    std::error_code error;  // if set, nothing was replaced
+    Outcome outcome = Outcome::swapped;
+    std::string displaced;  // what a swap displaced
+  };
+  Placement put_in_place(const std::filesystem::path& store);
+
+  // Leaves it for the next game to take in: it holds what a swap displaced, and no save holds that
+  // yet.
+  void keep() { path_.clear(); }
+
+ private:
+  Draft(std::filesystem::path path, int handle) : path_(std::move(path)), handle_(handle) {}
+
+  std::filesystem::path path_;
+  int handle_;
+};
+
+// A name of this process's for a new file beside the store.
+std::filesystem::path draft_name(const std::filesystem::path& store);
+
+// A draft that a killed game left: it holds what that game meant to save, or what its swap
+// displaced.
+struct LeftDraft {
+  std::filesystem::path path;
+  dev_t device;
+  ino_t inode;
+  std::vector<store_text::Entry> entries;
+};
+// Drafts of older games name no process: those games held the store's lock as long as they ran,
+// so theirs are left only where the lock is held now.
+std::vector<LeftDraft> left_drafts(const std::filesystem::path& store, bool locked);
+// Unless another file has taken its name.
+void remove_left_draft(const LeftDraft& draft);
+
+}  // namespace platform

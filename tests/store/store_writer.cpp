@@ -1,0 +1,42 @@
+// A game that only saves, for the tests of a shared progress file:
+//   keysneak-store-writer FILE KEY COUNT
+// Says "ready" once it has opened the store. At the next line it sets KEY to 1, 2, ... COUNT,
+// saving each, and says "saved"; at the line after that it closes the store and ends. Warnings
+// come as lines that begin with "warning ".
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "platform/file_store.h"
+
+namespace {
+
+struct LineLog final : platform::Log {
+  void debug(std::string_view, std::string_view) override {}
+  void warn(std::string_view text) override { std::cout << "warning " << text << std::endl; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: keysneak-store-writer FILE KEY COUNT\n";
+    return 2;
+  }
+  const std::string key = argv[2];
+  const int count = std::stoi(argv[3]);
+  LineLog log;
+  {
+    platform::FileStore store(argv[1], log);
+    std::cout << "ready" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    for (int value = 1; value <= count; ++value) {
+      store.set_int(key, value);
+      store.flush();
+    }
+    std::cout << "saved" << std::endl;
+    std::getline(std::cin, line);
+  }
+  return 0;
+}
