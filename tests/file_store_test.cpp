@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "store/writer.h"
 #include "support/child_process.h"
@@ -288,70 +289,105 @@ TEST_F(FileStoreTest, WhatAWriterKilledRightAfterItsSwapDisplacedIsKept) {
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
-TEST_F(FileStoreTest, TheNextGameRemovesTheDraftsOfKilledWritersAndNothingElse) {
-  // A writer at work: it holds a lock on its draft.
-  ChildProcess living([this](const ChildProcess& parent) {
-    const fs::path draft = folder / ("progress.new-" + std::to_string(getpid()) + "-0badcafe");
-    flock(open(draft.c_str(), O_WRONLY | O_CREAT, 0600), LOCK_EX);
-    parent.say(draft.filename());
+TEST_F(FileStoreTest, WithoutALockAValueThatADraftLowersForAMomentIsNotTakenIn) {
+  // Another game holds the lock too long, so the game here saves without it too.
+  fs::create_directory(folder / "progress.lock");
+  ChildProcess holder([this](const ChildProcess& parent) {
+    flock(open((folder / "").c_str(), O_RDONLY | O_DIRECTORY), LOCK_EX);
+    parent.say("holding");
     parent.hear();
     return 0;
   });
+  EXPECT_EQ(holder.hear(), "holding");
+  folder.write("progress", "level=1\n");
+  // It has read level 1 and stalls before its swap, while another game saves level 5.
+  const auto stale = writer(file, "stale", 1, {"NO_LOCKS", "STALL", "PAUSE"});
+  stale->say("go");
+  ASSERT_TRUE(stale->wait_until_stopped());
+  save_and_close(*writer(file, "level", 5, {"NO_LOCKS"}));
+
+  FileStore game(file, log);
+  // Now its draft stands in the file for a moment, with level 1.
+  stale->kill(SIGCONT);
+  ASSERT_TRUE(stale->wait_until_stopped());
+  game.set_int("own", 1);
+  game.flush();
+  EXPECT_EQ(game.get_int("level"), 5);
+
+  stale->kill(SIGCONT);
+  finish(*stale);
+  EXPECT_EQ(folder.read("progress"), "level=5\nstale=1\nown=1\n");
+  holder.say("done");
+}
+
+TEST_F(FileStoreTest, ASaveThatCannotSettleSaysSoOnceAndIsTriedAgainWhenTheGameCloses) {
+  // Without a lock, and another game saves before each swap: the second and third saves give up.
+  const auto busy = writer(file, "level", 3, {"NO_LOCKS", "BUSY"});
+  busy->say("go");
+  EXPECT_THAT(warnings_until(*busy, "saved"), ElementsAre(HasSubstr("kept replacing")));
+  busy->kill(SIGUSR1);
+  busy->say("close");
+  EXPECT_EQ(busy->wait(), 0);
+
+  EXPECT_EQ(FileStore(file, log).get_int("level"), 3);
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+}
+
+TEST_F(FileStoreTest, TheNextGameTakesInTheDraftsOfKilledWritersAndRemovesThemAndNothingElse) {
+  const auto draft_of = [](pid_t writer, const char* random) {
+    return "progress.new-" + std::to_string(writer) + "-" + random;
+  };
   ChildProcess gone([](const ChildProcess&) { return 0; });
   gone.wait();
-  const std::string dead = "progress.new-" + std::to_string(gone.pid()) + "-0badcafe";
-  std::vector<std::string> others = {living.hear(),
-                                     "other.new-1-0badcafe",
-                                     "progress.damaged",
-                                     "progress.new",
-                                     "progress.new-1-0BADCAFE",
-                                     "progress.new-1-0badcafe1",
-                                     "progress.new-x-0badcafe",
-                                     dead + "-folder",
-                                     dead + "-link"};
-  for (const std::string& name : others) folder.write(name, "theirs\n");
-  fs::remove(folder / (dead + "-folder"));
-  fs::create_directory(folder / (dead + "-folder"));
-  fs::remove(folder / (dead + "-link"));
-  fs::create_symlink("progress.damaged", folder / (dead + "-link"));
-  others.push_back("progress");
-  others.push_back("progress.lock");
-  std::ranges::sort(others);
-  folder.write(dead, "level=");
-  folder.write("progress.new-0badcafe", "level=");  // of a game that held the lock all along
-
-  // Killed while writing.
-  const auto has_draft_of = [this](pid_t writer) {
-    const std::string name = "progress.new-" + std::to_string(writer) + "-";
-    return std::ranges::any_of(files_in(folder),
-                               [&](const std::string& file) { return file.starts_with(name); });
-  };
-  int kills_that_left_a_draft = 0;
-  for (int kills = 0; kills < 100 && kills_that_left_a_draft < 3; ++kills) {
-    ChildProcess writer([this](const ChildProcess&) {
-      WarningLog quiet;
-      FileStore store(file, quiet);
-      for (int count = 1;; ++count) {
-        store.set_int("count", count);
-        store.flush();
-      }
-      return 0;
-    });
-    while (!has_draft_of(writer.pid())) {
+  // A writer at work locks its drafts, but a new one not yet. One whose process is not to be seen
+  // from here, as in another process namespace, only locks it.
+  ChildProcess living([&](const ChildProcess& parent) {
+    for (const std::string& name :
+         {draft_of(getpid(), "0badcafe"), draft_of(gone.pid(), "1badcafe")}) {
+      folder.write(name, "theirs=1\n");
+      flock(open((folder / name).c_str(), O_RDONLY), LOCK_EX);
     }
-    writer.kill(SIGKILL);
-    writer.wait();
-    kills_that_left_a_draft += has_draft_of(writer.pid());
-  }
-  ASSERT_GT(kills_that_left_a_draft, 0);
+    folder.write(draft_of(getpid(), "2badcafe"), "theirs=1\n");
+    parent.say(std::to_string(getpid()));
+    parent.hear();
+    return 0;
+  });
+  const pid_t writer_at_work = std::stoi(living.hear());
+  std::vector<std::string> staying = {draft_of(writer_at_work, "0badcafe"),
+                                      draft_of(gone.pid(), "1badcafe"),
+                                      draft_of(writer_at_work, "2badcafe"),
+                                      "other.new-1-0badcafe",
+                                      "progress.damaged",
+                                      "progress.new",
+                                      "progress.new-1-0BADCAFE",
+                                      "progress.new-1-0badcafe1",
+                                      "progress.new-x-0badcafe",
+                                      draft_of(gone.pid(), "0badcafe") + "-folder",
+                                      draft_of(gone.pid(), "0badcafe") + "-link",
+                                      "progress",
+                                      "progress.lock"};
+  for (const std::string& name : std::span(staying).subspan(3, 6)) folder.write(name, "theirs=1\n");
+  fs::create_directory(folder / staying[9]);
+  fs::create_symlink("progress.damaged", folder / staying[10]);
+  std::ranges::sort(staying);
+  folder.write(draft_of(gone.pid(), "0badcafe"), "killed=1\nlevel=9");  // cut short
+  folder.write("progress.new-0badcafe", "old=1\n");  // of a game that held the lock all along
+  folder.write("progress", "level=5\n");
+  const auto killed = writer(file, "swapped", 1, {"KILL"});
+  killed->say("go");
+  EXPECT_EQ(killed->wait(), -SIGKILL);
 
   {
     FileStore game(file, log);
     game.set_bool("won", true);
     game.flush();
   }
-  EXPECT_EQ(files_in(folder), others);
-  EXPECT_TRUE(FileStore(file, log).get_bool("won"));
+  EXPECT_EQ(files_in(folder), staying);
+  const FileStore after(file, log);
+  for (const char* key : {"killed", "old", "swapped"}) EXPECT_EQ(after.get_int(key), 1) << key;
+  EXPECT_EQ(after.get_int("level"), 5) << "a line cut short by a kill";
+  EXPECT_TRUE(after.get_bool("won"));
+  EXPECT_EQ(after.get_int("theirs"), 0);
   EXPECT_THAT(log.warnings, IsEmpty());
   living.say("done");
   EXPECT_EQ(living.wait(), 0);

@@ -3,6 +3,7 @@
 //   KEYSNEAK_SHIM_NO_LOCKS   flock fails, as on a file system without locks
 //   KEYSNEAK_SHIM_STALL      the first fsync of a file stops the process, as a hanging disk would
 //   KEYSNEAK_SHIM_KILL       the first swap of two files kills the process right after it
+//   KEYSNEAK_SHIM_PAUSE      the first swap stops the process right after it
 //   KEYSNEAK_SHIM_BUSY       after each swap another game has saved where the swap put the old
 //                            file, until the process gets SIGUSR1
 #include <dlfcn.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -61,6 +63,8 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
       from_folder, from, to_folder, to, flags);
   if (result != 0 || !(flags & RENAME_EXCHANGE)) return result;
   if (asked("KEYSNEAK_SHIM_KILL")) raise(SIGKILL);
+  static bool paused = false;
+  if (asked("KEYSNEAK_SHIM_PAUSE") && !std::exchange(paused, true)) raise(SIGSTOP);
   static int saves = 0;
   if (busy) {
     // Where the old file went, as if a save of another game had landed just before the swap.
