@@ -92,9 +92,11 @@ test_bad_starts() {
   done
 }
 
-# catches PID SIGNAL_NUMBER: whether the process has a handler of its own for that signal.
+# catches PID SIGNAL_NUMBER: whether the game has a handler of its own for that signal. Before
+# the game is started in it, the shell's child may still catch SIGINT itself, and lose it.
 catches() {
   local mask
+  [[ $(readlink "/proc/$1/exe") == "$keysneak" ]] || return 1
   mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
   [[ -n $mask ]] && (((16#$mask >> ($2 - 1)) & 1))
 }
