@@ -96,7 +96,7 @@ test_bad_starts() {
 # the game is started in it, the shell's child may still catch SIGINT itself, and lose it.
 catches() {
   local mask
-  [[ $(readlink "/proc/$1/exe") == "$keysneak" ]] || return 1
+  [[ $(readlink "/proc/$1/exe") == "$(realpath "$keysneak")" ]] || return 1
   mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
   [[ -n $mask ]] && (((16#$mask >> ($2 - 1)) & 1))
 }
