@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <numbers>
+#include <optional>
+#include <stdexcept>
 
 #include "engine/actions.h"
 #include "engine/menu.h"
@@ -102,6 +105,23 @@ TEST_P(EngineTime, WhatATimerSchedulesCountsFromWhenThatTimerFellDue) {
   EXPECT_THAT(second.times, at_times(0.14));
 }
 
+// Only what it schedules on its own node, and only while it runs, even if it throws.
+TEST_P(EngineTime, ATimersLatenessStaysWithItsNodeAndItsCall) {
+  auto* other = layer->add_child(make_node<engine::Node>());
+  layer->timers.schedule(first.timer(), 0.07f);
+  first.then = [&] {
+    other->timers.schedule_once(second.timer(), 0.07f);
+    throw std::runtime_error("a fault in the call");
+  };
+  EXPECT_THROW(game.at(0.1), std::runtime_error);
+  first.then = {};
+  layer->timers.schedule_once(third.timer(), 0.07f);
+  const double scheduled = game.now();
+  game.at(0.3);
+  EXPECT_THAT(second.times, at_times(first.times.at(0) + 0.07));
+  EXPECT_THAT(third.times, at_times(scheduled + 0.07));
+}
+
 TEST_P(EngineTime, AFadeRunsBothScenesForASecondThroughBlack) {
   auto& scenes = game.engine().scenes();
   auto* next = make_node<TouchListener>();
@@ -146,6 +166,72 @@ TEST_F(EngineTest, ATimerSetDuringAFrameWaitsForTheNext) {
   game.at(1.25);
   EXPECT_THAT(second.times, at_times(1 + frame));
   EXPECT_THAT(third.times, at_times(1 + frame));
+}
+
+// Set up before the timer that asks about `second` at 1 s, so that only what a frame schedules
+// comes after it in that frame.
+struct FallingDue;
+struct PendingCall {
+  const char* name;
+  std::function<void(FallingDue&)> set_up;
+  bool runs_later_in_the_frame;
+};
+
+void PrintTo(const PendingCall& call, std::ostream* out) {
+  *out << call.name;
+}
+
+struct FallingDue : EngineTest, testing::WithParamInterface<PendingCall> {
+  // In that frame's actions, before its timers.
+  void in_frame_at(double seconds, std::function<void()> what) {
+    layer->actions.run(sequence(delay(static_cast<float>(seconds)), call(std::move(what))));
+  }
+  void schedule_second_once(float delay) { layer->timers.schedule_once(second.timer(), delay); }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FallingDue,
+    testing::Values(
+        PendingCall{"Listed",
+                    [](auto& t) { t.in_frame_at(0.5, [&t] { t.schedule_second_once(0.5f); }); },
+                    true},
+        PendingCall{"AddedInTheFrame",
+                    [](auto& t) { t.in_frame_at(1, [&t] { t.schedule_second_once(0); }); }, false},
+        PendingCall{"RunAlready", [](auto& t) { t.layer->timers.schedule(t.second.timer(), 0); },
+                    false},
+        PendingCall{"GivenANewPeriodInTheFrame",
+                    [](auto& t) {
+                      t.in_frame_at(0.5,
+                                    [&t] { t.layer->timers.schedule(t.second.timer(), 0.5f); });
+                      t.in_frame_at(1, [&t] { t.layer->timers.schedule(t.second.timer(), 0.25f); });
+                    },
+                    false},
+        PendingCall{"Unscheduled",
+                    [](auto& t) {
+                      t.in_frame_at(0.5, [&t] { t.schedule_second_once(0.5f); });
+                      t.in_frame_at(1, [&t] { t.layer->timers.unschedule(t.second.timer()); });
+                    },
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(FallingDue, ATimerKnowsWhetherAnotherRunsLaterInItsFrame) {
+  std::optional<bool> answer;
+  std::size_t runs_before = 0;
+  third.then = [&] {
+    answer = layer->timers.falls_due_now(second.timer());
+    runs_before = second.times.size();
+  };
+  GetParam().set_up(*this);
+  layer->timers.schedule_once(third.timer(), 1);
+  game.at(1.5);
+  ASSERT_THAT(third.times, at_times(1));
+  const auto runs_in_the_frame = [&](auto end) {
+    return std::count(second.times.begin(), end, third.times[0]);
+  };
+  const bool ran_later =
+      runs_in_the_frame(second.times.end()) > runs_in_the_frame(second.times.begin() + runs_before);
+  EXPECT_EQ(answer, GetParam().runs_later_in_the_frame);
+  EXPECT_EQ(ran_later, GetParam().runs_later_in_the_frame);
 }
 
 TEST_F(EngineTest, ASingleCallKeepsItsTimeAndCanBeArmedAgain) {

@@ -26,10 +26,12 @@ struct Method {
 template <class Object>
 Method(Object*, void (Object::*)(float)) -> Method<Object>;
 
+class Scheduler;
+
 class Timer {
  public:
   void run_if_due();
-  bool due() const { return !ended_ && !retimed_this_frame_ && counted_ >= period_; }
+  bool due() const { return !ended_ && !waits_for_next_frame_ && counted_ >= period_; }
   bool scheduled_before(const Timer& other) const { return serial_ < other.serial_; }
 
  private:
@@ -37,21 +39,28 @@ class Timer {
 
   void set_period(Duration period);
 
+  Scheduler* scheduler_ = nullptr;
   std::function<void(float)> call_;
   Duration period_{};
   Duration counted_{};
   std::uint64_t serial_ = 0;
   bool repeats_ = false;
   bool ended_ = false;
-  bool retimed_this_frame_ = false;
+  // Added, given a new period or run since the frame's timers were listed.
+  bool waits_for_next_frame_ = false;
   bool overdue_ = false;  // its period was cut below the time counted
 };
 
-// The timers of one node. What a timer's call schedules counts from when that call fell due, as the
-// call's own next run does: so a single call set to a repeating call's period falls due with that
-// run, whatever the frames' lengths.
+// The timers of one node. What a timer's call schedules on the same node counts from when that call
+// fell due, as the call's own next run does: so a single call set to a repeating call's period
+// falls due with that run, whatever the frames' lengths.
 class Scheduler {
  public:
+  Scheduler() = default;
+  // Its timers point back at it.
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
   // A call that repeats already only takes the new period, and keeps the time it has counted.
   // A pending single call stays as it is.
   template <TimerCall Call>
@@ -93,9 +102,12 @@ class Scheduler {
     return nullptr;
   }
 
+  friend class Timer;
+
   Timer& add(std::function<void(float)> call, Duration period);
 
   std::vector<std::unique_ptr<Timer>> timers_;
+  Duration lateness_{};  // how long ago the call of one of these that runs now fell due
 };
 
 }  // namespace engine
