@@ -9,6 +9,12 @@ few=5
 many=25
 highest=0.60
 
+# The driver keeps the drawing programs that it compiles on disk. Then the first run compiles them
+# and the next only reads them, and their difference counts that compiling as drawing: so each run
+# compiles its own, at the same frames. Its threads are pinned, so that no count hangs on the
+# machine's cores.
+export MESA_SHADER_CACHE_DISABLE=true LP_NUM_THREADS=4
+
 instructions() {  # game|plain FRAMES
   local out
   out=$(mktemp)
