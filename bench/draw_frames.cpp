@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: keysneak-bench-draw game|plain FRAMES\n", stderr);
     return 2;
   }
-  hosts::give_back_freed_images();  // as the game does
   const hosts::Window window = bench::open_window();
+  hosts::give_back_freed_images();  // as the game does
   const int frames = std::atoi(argv[2]);
   if (how == "game") {
     draw<hosts::SdlGraphics>(window.renderer(), frames);

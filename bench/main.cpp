@@ -100,6 +100,7 @@ bool judge(const std::string& what, double value, double highest) {
 
 bool meets_targets() {
   const hosts::Window window = open_window();
+  hosts::give_back_freed_images();  // as the game does
   register_benchmarks(window.renderer());
   Medians medians;
   benchmark::RunSpecifiedBenchmarks(&medians);
@@ -121,7 +122,6 @@ bool meets_targets() {
 }  // namespace bench
 
 int main(int argc, char** argv) {
-  hosts::give_back_freed_images();  // as the game does
   // Taking turns spreads the machine's changing load over both sides of each ratio.
   std::string take_turns = "--benchmark_enable_random_interleaving";
   std::vector<char*> arguments(argv, argv + argc);

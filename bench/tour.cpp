@@ -61,6 +61,7 @@ class Tour {
   Tour() {
     window_.emplace(keysneak::view_title, engine::View{}.size,
                     game_.engine().application().gl_attributes());
+    hosts::give_back_freed_images();  // as the game does
     graphics_.set_renderer(window_->renderer());
   }
 
@@ -164,7 +165,6 @@ class Tour {
 }  // namespace bench
 
 int main(int argc, char**) {
-  hosts::give_back_freed_images();  // as the game does
   bench::Tour tour;
   tour.show();
   bench::report_first_frame();

@@ -52,6 +52,7 @@ void play(platform::Log& log) {
   graphics.emplace(resources);
   if (!engine.run(*graphics)) return;
   window.emplace(view.title.c_str(), view.size, attributes);
+  give_back_freed_images();
   window->set_icon(resources / "keysneak.png");
   graphics->set_renderer(window->renderer());
 
@@ -66,7 +67,6 @@ void play(platform::Log& log) {
 }  // namespace hosts
 
 int main(int argc, char** argv) {
-  hosts::give_back_freed_images();  // else the memory of the first scenes' images stays taken
   hosts::FrameLoop::end_on_signals();
   bool verbose = false;
   for (const std::string_view option : std::span(argv, argc).subspan(1)) {

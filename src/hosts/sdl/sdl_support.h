@@ -26,9 +26,11 @@ using OwnedRenderer = Owned<SDL_Renderer, SDL_DestroyRenderer>;
 // Beside the program in a build, and in the shared data of an installation.
 std::filesystem::path resource_folder();
 
-// For the whole process, so a program's main calls it first. Left alone, glibc raises its threshold
-// for giving freed blocks back after the first large image, and from then on keeps the memory that
-// the others were decoded in. This low, a sprite's texture goes back too when its scene lets it go.
+// For the whole process, once its window is open: memory given back while the graphics driver
+// starts, beside the first images' decoding, slows that start. Left alone, glibc raises its
+// threshold for giving freed blocks back after the first large image, and from then on keeps the
+// memory that the others were decoded in. This low, a sprite's texture goes back too when its scene
+// lets it go.
 void give_back_freed_images();
 
 // While one lives, stderr goes nowhere. The system's sound and display libraries print pages when
