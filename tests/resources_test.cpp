@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <string>
 
 #include "app/sounds.h"
 #include "hosts/sdl/image_file.h"
@@ -65,20 +66,44 @@ TEST(Resources, EverySoundPlaysAndAMissingOneIsReportedOnce) {
   EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
 }
 
-TEST(Resources, ALevelLoadsAllItsImagesBeforePlayBegins) {
+// A level asks for what play shows as it is made, and for what only its pause and endings show once
+// the fade into it is over, so that the fade's dark middle holds no more than it shows. Nothing is
+// loaded after that, whatever comes.
+TEST(Resources, ALevelLoadsThePauseAndTheEndingsAsItsFadeEndsAndNothingLater) {
+  const auto loaded_since = [](const Game& game, std::size_t count) {
+    const std::vector<std::string>& loaded = game.loaded_images();
+    return std::vector(loaded.begin() + static_cast<std::ptrdiff_t>(count), loaded.end());
+  };
+  const auto what_only_overlays_show = testing::IsSupersetOf(
+      {"black_layer.png", "Pause_back.png", "pause.png", "Layer-27_0001_sound.png", "Game-Over.png",
+       "Level-Complete.png", "star.png", "Level_wall_open_gate.png"});
   for (int level = 1; level <= keysneak::level_count(); ++level) {
     for (const bool wins : {true, false}) {
       SCOPED_TRACE(level);
-      Game game({.level = level});
-      const std::vector<std::string> at_start = game.loaded_images();
-      game.at(1.5).tap("Level_pause.png");
+      platform::MemoryStore store = store_after(keysneak::level_count() - 1);
+      Game game({}, {.store = &store});
+      game.at(11.5).tap("Home_play.png");
+      game.wait(1.1);
+      const std::size_t on_the_map = game.loaded_images().size();
+      game.tap("Map_" + std::to_string(level) + ".png");
+
+      game.wait(0.5);
+      const std::vector<std::string> in_the_fade = loaded_since(game, on_the_map);
+      EXPECT_THAT(in_the_fade, testing::Contains("Level_bg.png"));
+      EXPECT_THAT(in_the_fade, testing::Not(testing::Contains(testing::AnyOfArray(
+                                   {"black_layer.png", "Pause_back.png", "pause.png"}))));
+      game.wait(0.6);
+      const std::size_t at_play = game.loaded_images().size();
+      EXPECT_THAT(loaded_since(game, on_the_map + in_the_fade.size()), what_only_overlays_show);
+
+      game.tap("Level_pause.png");
       game.tap("Layer-27_0001_sound.png");
       if (wins) {
         ASSERT_TRUE(win_level(game));
       } else {
-        ASSERT_TRUE(game.at(102).is_lost());
+        ASSERT_TRUE(game.wait(102).is_lost());
       }
-      EXPECT_EQ(game.loaded_images(), at_start);
+      EXPECT_THAT(loaded_since(game, at_play), testing::IsEmpty());
     }
   }
 }

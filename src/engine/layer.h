@@ -25,6 +25,9 @@ class Layer : public Node {
 
   // The set-up, run once by make_layer.
   virtual bool init() { return true; }
+  // Once its scene is alone on screen: at the end of the fade that brought it in, or at once
+  // without one. What it asks for here need not be ready for its first frames.
+  virtual void entered() {}
 
   // Returning true takes the touch: its moves and its end then come to this layer.
   virtual bool touch_began(const Touch&) { return true; }

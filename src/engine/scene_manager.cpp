@@ -9,6 +9,15 @@ namespace {
 
 constexpr Duration fade_length = std::chrono::seconds(1);
 
+void enter(Scene& scene) {
+  // Listed first, because a layer may add others.
+  std::vector<Layer*> layers;
+  scene.visit([&](Node& node) {
+    if (auto* layer = dynamic_cast<Layer*>(&node)) layers.push_back(layer);
+  });
+  for (Layer* layer : layers) layer->entered();
+}
+
 }  // namespace
 
 void SceneManager::run_first_scene(Scene* scene) {
@@ -32,7 +41,10 @@ bool SceneManager::advance(Duration elapsed) {
   if (fading_out_) {
     faded_ += elapsed;
     gone = faded_ >= fade_length;
-    if (gone) fading_out_.reset();
+    if (gone) {
+      fading_out_.reset();
+      enter(*running_);
+    }
   }
   return bring_in_pending_scene() || gone;
 }
@@ -62,6 +74,7 @@ bool SceneManager::bring_in_pending_scene() {
   fading_out_ = fades ? running_ : nullptr;
   faded_ = Duration::zero();
   running_ = std::exchange(pending_, nullptr);
+  if (!fades) enter(*running_);
   return gone;
 }
 

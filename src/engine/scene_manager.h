@@ -42,7 +42,8 @@ class SceneManager {
   // Reaches no scene while one is being replaced.
   void touch(TouchPhase phase, const Touch& touch);
   // Actions, then timers in the order in which they were scheduled, then a pending replacement.
-  // Returns whether a scene has gone: at the end of its fade, or at once without one.
+  // Returns whether a scene has gone: at the end of its fade, or at once without one. The scene
+  // that is then alone has entered already, so that it keeps the images that both ask for.
   bool advance(Duration elapsed);
   platform::Frame frame() const;
 

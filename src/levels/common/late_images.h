@@ -2,8 +2,8 @@
 
 #include <array>
 
-// The images that a level first shows in the middle of play. Its set-up loads them all, so that no
-// frame has to wait for a file.
+// The images that a level first shows in the middle of play. It asks for them before they show, so
+// that no frame has to wait for a file.
 namespace keysneak::late_images {
 
 inline constexpr char open_jail_gate[] = "Level_open_gate.png";
@@ -29,9 +29,13 @@ inline constexpr char next[] = "Layer-27_0004_next.png";
 inline constexpr char sound_on[] = "Layer-27_0001_sound.png";
 inline constexpr char sound_off[] = "Layer-27_0005_mute.png";
 
-inline constexpr auto all = std::to_array<const char*>(
-    {open_jail_gate, open_exit_gate, sneaking_1, sneaking_2, running_home_1, running_home_2,
-     black_layer, panel, pause_title, complete_title, game_over_title, star_slot, star, refresh,
-     home, resume, next, sound_on, sound_off});
+// Play shows these from its first second on, as the fade into the level ends: the set-up asks.
+inline constexpr auto of_play = std::to_array<const char*>(
+    {open_jail_gate, sneaking_1, sneaking_2, running_home_1, running_home_2});
+// Only the pause and the endings show these. They are asked for once the fade is over, so that its
+// dark middle holds no more than it shows; the pause's first, since it can come first.
+inline constexpr auto of_pause_and_endings = std::to_array<const char*>(
+    {black_layer, panel, pause_title, refresh, home, resume, sound_on, sound_off, game_over_title,
+     complete_title, star_slot, star, next, open_exit_gate});
 
 }  // namespace keysneak::late_images

@@ -47,12 +47,18 @@ bool LevelScene::init() {
 }
 
 void LevelScene::preload_images() {
-  for (const char* file : late_images::all) late_textures.push_back(engine::textures().get(file));
+  for (const char* file : late_images::of_play) hold(file);
   for (const auto& [k, officer] : police) {
-    for (const std::string& file : officer.frames) {
-      late_textures.push_back(engine::textures().get(file));
-    }
+    for (const std::string& file : officer.frames) hold(file);
   }
+}
+
+void LevelScene::entered() {
+  for (const char* file : late_images::of_pause_and_endings) hold(file);
+}
+
+void LevelScene::hold(const std::string& file) {
+  late_textures.push_back(engine::textures().get(file));
 }
 
 void LevelScene::level_Init_Character(float) {

@@ -23,6 +23,7 @@ namespace keysneak {
 class LevelScene : public GameLayer {
  public:
   bool init() final;
+  void entered() final;
   bool touch_began(const Touch& touch) final;
   void touch_ended(const Touch& touch) final;
 
@@ -65,6 +66,7 @@ class LevelScene : public GameLayer {
 
  private:
   void preload_images();
+  void hold(const std::string& file);
   void level_Init_Character(float);
   void Level_Police_animation(int k);
   void rob_officer(int k);
