@@ -171,27 +171,37 @@ SDL_Point pixel_at(platform::Vec2 unit) {
           static_cast<int>(std::lround((1 - unit.y) * height))};
 }
 
-// Filled band by band, the one texture holds every kept row, in its place.
+// Made at once for a frame that waits for it, or filled band by band beside frames, the one texture
+// holds every kept row in its place. In bands it is uploaded, and so shown, only with the last.
 TEST_F(ImageLoading, AnImageFillsOneTextureWithItsKeptPixels) {
-  TextureReader reader;
-  hosts::ImageLoader loader;
-  const auto image = loader.load(folder / "stripes.png");
-  loader.finish(reader.renderer(), *image);
-  ASSERT_TRUE(image->is_uploaded());
+  for (const bool waited_for : {true, false}) {
+    SCOPED_TRACE(waited_for ? "waited for" : "in bands");
+    TextureReader reader;
+    hosts::ImageLoader loader;
+    const auto image = loader.adopt(stripes());
+    if (waited_for) {
+      loader.finish(reader.renderer(), *image);
+    } else {
+      int steps = 0;
+      for (; !image->is_uploaded(); ++steps) loader.upload_for(reader.renderer(), {});
+      EXPECT_GE(steps, 5) << "its texture, and then bands";
+    }
+    ASSERT_TRUE(image->is_uploaded());
 
-  // All that is inked, and a clear rim.
-  const SDL_Rect kept{margin - 1, margin - 1, width - 2 * margin + 2, height - 2 * margin + 2};
-  const SDL_Point top_left = pixel_at({image->content().min.x, image->content().max.y});
-  const SDL_Point bottom_right = pixel_at({image->content().max.x, image->content().min.y});
-  EXPECT_EQ(top_left.x, kept.x);
-  EXPECT_EQ(top_left.y, kept.y);
-  EXPECT_EQ(bottom_right.x, kept.x + kept.w);
-  EXPECT_EQ(bottom_right.y, kept.y + kept.h);
+    // All that is inked, and a clear rim.
+    const SDL_Rect kept{margin - 1, margin - 1, width - 2 * margin + 2, height - 2 * margin + 2};
+    const SDL_Point top_left = pixel_at({image->content().min.x, image->content().max.y});
+    const SDL_Point bottom_right = pixel_at({image->content().max.x, image->content().min.y});
+    EXPECT_EQ(top_left.x, kept.x);
+    EXPECT_EQ(top_left.y, kept.y);
+    EXPECT_EQ(bottom_right.x, kept.x + kept.w);
+    EXPECT_EQ(bottom_right.y, kept.y + kept.h);
 
-  const auto filled = reader.rows(image->texture());
-  const auto wanted = TextureReader::rows_of(*stripes(), kept);
-  ASSERT_EQ(filled.size(), wanted.size());
-  for (std::size_t y = 0; y < filled.size(); ++y) ASSERT_EQ(filled[y], wanted[y]) << "row " << y;
+    const auto filled = reader.rows(image->texture());
+    const auto wanted = TextureReader::rows_of(*stripes(), kept);
+    ASSERT_EQ(filled.size(), wanted.size());
+    for (std::size_t y = 0; y < filled.size(); ++y) ASSERT_EQ(filled[y], wanted[y]) << "row " << y;
+  }
 }
 
 // Decoded pixels that wait for their upload are held to a bound, but for one image, which may be
@@ -208,36 +218,31 @@ TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
 
   std::vector<std::unique_ptr<hosts::TrimmedImage>> images;
   for (int i = 0; i < 12; ++i) images.push_back(loader.load(folder / "small.png"));
-  loader.settle();
-  EXPECT_LE(loader.pixel_bytes_held(), bound);
-  EXPECT_GE(loader.pixel_bytes_held(), 2 * kept_bytes(width / 2, height / 2)) << "decodes ahead";
+  const std::size_t held = loader.settled_pixel_bytes();
+  EXPECT_LE(held, bound);
+  EXPECT_GE(held, 2 * kept_bytes(width / 2, height / 2)) << "decodes ahead";
   images.clear();
-  loader.settle();
-  EXPECT_EQ(loader.pixel_bytes_held(), 0u);
+  EXPECT_EQ(loader.settled_pixel_bytes(), 0u);
 
   // These are too large to decode side by side.
   for (int i = 0; i < 4; ++i) images.push_back(loader.load(folder / "stripes.png"));
-  loader.settle();
-  EXPECT_EQ(loader.pixel_bytes_held(), kept_bytes(width, height));
+  EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height));
   loader.finish(screen.renderer(), *images[0]);
-  loader.settle();
-  EXPECT_EQ(loader.pixel_bytes_held(), kept_bytes(width, height)) << "the next one's alone";
+  EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height)) << "the next one's alone";
 
   images.resize(1);  // a decoded one, and others waiting
-  loader.settle();
-  EXPECT_EQ(loader.pixel_bytes_held(), 0u);
+  EXPECT_EQ(loader.settled_pixel_bytes(), 0u);
 
   // Those that the next frame is sure to show, such as the first scene's, do decode side by side.
   images.clear();
   for (int i = 0; i < 3; ++i) {
     images.push_back(loader.load(folder / "stripes.png", hosts::ImageLoader::Need::next_frame));
   }
-  loader.settle();
-  EXPECT_EQ(loader.pixel_bytes_held(), 3 * kept_bytes(width, height));
+  EXPECT_EQ(loader.settled_pixel_bytes(), 3 * kept_bytes(width, height));
   images.push_back(loader.load(folder / "small.png"));
   loader.finish_all(screen.renderer());
   EXPECT_TRUE(std::ranges::all_of(images, [](const auto& image) { return image->is_uploaded(); }));
-  EXPECT_EQ(loader.pixel_bytes_held(), 0u);
+  EXPECT_EQ(loader.settled_pixel_bytes(), 0u);
 }
 
 }  // namespace

@@ -68,15 +68,17 @@ std::unique_ptr<TrimmedImage> ImageLoader::adopt(OwnedSurface pixels) {
 
 void ImageLoader::upload_for(SDL_Renderer* renderer, std::chrono::steady_clock::duration budget) {
   const auto deadline = std::chrono::steady_clock::now() + budget;
-  while (std::chrono::steady_clock::now() < deadline) {
+  do {
     Jobs::iterator job;
+    bool needed = false;
     {
       const std::scoped_lock lock(mutex_);
       job = find_in_state(State::decoded);
       if (job == jobs_.end()) return;
+      needed = job->shared.needed;
     }
-    upload_step(renderer, job);
-  }
+    upload_step(renderer, job, needed);
+  } while (std::chrono::steady_clock::now() < deadline);
 }
 
 void ImageLoader::finish(SDL_Renderer* renderer, const TrimmedImage& image) {
@@ -94,8 +96,9 @@ void ImageLoader::finish(SDL_Renderer* renderer, const TrimmedImage& image) {
       return ready != jobs_.end();
     });
     const bool is_this_one = ready == job;
+    const bool needed = ready->shared.needed;
     lock.unlock();
-    if (upload_step(renderer, ready) && is_this_one) return;
+    if (upload_step(renderer, ready, needed) && is_this_one) return;
     lock.lock();
   }
 }
@@ -129,16 +132,12 @@ void ImageLoader::finish_all(SDL_Renderer* renderer) {
   }
 }
 
-std::size_t ImageLoader::pixel_bytes_held() {
-  const std::scoped_lock lock(mutex_);
-  return bytes_held_;
-}
-
-void ImageLoader::settle() {
+std::size_t ImageLoader::settled_pixel_bytes() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] {
     return find_in_state(State::decoding) == jobs_.end() && next_to_decode() == jobs_.end();
   });
+  return bytes_held_;
 }
 
 void ImageLoader::decode() {
@@ -199,18 +198,13 @@ ImageLoader::Jobs::iterator ImageLoader::job_of(const TrimmedImage& image) {
   return std::ranges::find(jobs_, &image, &Job::image);
 }
 
-bool ImageLoader::upload_step(SDL_Renderer* renderer, Jobs::iterator job) {
+bool ImageLoader::upload_step(SDL_Renderer* renderer, Jobs::iterator job, bool at_once) {
   if (job->decoded.error) {
     const std::exception_ptr error = job->decoded.error;
     finish_job(job);
     std::rethrow_exception(error);
   }
-  if (job->started_upload) {
-    job->image->upload_band(*job->decoded.surface);
-  } else {
-    job->image->start_upload(renderer, job->decoded.coverage);
-    job->started_upload = true;
-  }
+  job->image->upload_step(renderer, job->decoded.coverage, job->decoded.surface.get(), at_once);
   if (!job->image->is_uploaded()) return false;
   finish_job(job);  // its pixels go as soon as they are in the texture
   return true;

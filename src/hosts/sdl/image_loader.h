@@ -33,7 +33,7 @@ class ImageLoader {
   std::unique_ptr<TrimmedImage> load(const std::filesystem::path& file, Need need = Need::later);
   // Pixels that are already at hand, such as a line of text.
   std::unique_ptr<TrimmedImage> adopt(OwnedSurface pixels);
-  // Uploads what has been decoded until that time has passed.
+  // Uploads what has been decoded, a step at least, until that time has passed.
   void upload_for(SDL_Renderer* renderer, std::chrono::steady_clock::duration budget);
   // Waits until the image is uploaded. Throws if it could not be decoded.
   void finish(SDL_Renderer* renderer, const TrimmedImage& image);
@@ -42,14 +42,13 @@ class ImageLoader {
 
   // Waits until every image is uploaded.
   void finish_all(SDL_Renderer* renderer);
-  // Of the pixels that are decoding, or decoded and waiting for their upload.
-  std::size_t pixel_bytes_held();
-  // Waits until no thread decodes, and none may start.
-  void settle();
+  // Of the pixels that wait for their upload, once no thread decodes and none may start. It tells
+  // whether they keep to their bound.
+  std::size_t settled_pixel_bytes();
 
  private:
   enum class State { waiting, decoding, decoded };
-  // A job is shared with the decoding threads in three ways, one for each part.
+  // A job is shared with the decoding threads in four ways, one for each part.
   struct Job {
     // Never changes.
     std::filesystem::path file;
@@ -67,9 +66,8 @@ class ImageLoader {
       Coverage coverage;
       std::exception_ptr error;
     } decoded;
-    // Only the game's thread touches these.
+    // Only the game's thread touches this.
     TrimmedImage* image;  // null once it is forgotten
-    bool started_upload = false;
   };
   using Jobs = std::list<Job>;
 
@@ -78,7 +76,7 @@ class ImageLoader {
   Jobs::iterator find_in_state(State state);
   Jobs::iterator job_of(const TrimmedImage& image);
   // Its texture, or a band of it. Returns whether it is done with. Rethrows a failure to decode.
-  bool upload_step(SDL_Renderer* renderer, Jobs::iterator job);
+  bool upload_step(SDL_Renderer* renderer, Jobs::iterator job, bool at_once);
   void finish_job(Jobs::iterator job);
 
   std::mutex mutex_;

@@ -7,30 +7,42 @@
 namespace hosts {
 
 TrimmedImage::~TrimmedImage() {
-  if (loader_) loader_->forget(*this);
+  loader_.forget(*this);
 }
 
-void TrimmedImage::start_upload(SDL_Renderer* renderer, const Coverage& coverage) {
-  const SDL_Rect& kept = coverage.kept;
-  uploaded_ = SDL_RectEmpty(&kept);
+void TrimmedImage::upload_step(SDL_Renderer* renderer, const Coverage& coverage,
+                               SDL_Surface* pixels, bool at_once) {
   if (uploaded_) return;
+  if (!pixels) {
+    uploaded_ = true;  // all clear
+    return;
+  }
+  if (texture_) return fill_band(*pixels);
+
+  start(coverage);
+  // A frame waits for it: spreading it over steps would keep no frame smooth.
+  if (at_once) {
+    texture_.reset(SDL_CreateTextureFromSurface(renderer, pixels));
+    uploaded_ = true;
+  } else {
+    texture_.reset(
+        SDL_CreateTexture(renderer, upload_format, SDL_TEXTUREACCESS_STATIC, pixels->w, pixels->h));
+  }
+  if (!texture_) fail_with_sdl_error("cannot make a texture");
+  SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeLinear);
+}
+
+void TrimmedImage::start(const Coverage& coverage) {
+  const SDL_Rect& kept = coverage.kept;
   opaque_ = coverage.opaque;
   const auto to_unit = [size = pixels()](int x, int y) {
     return platform::Vec2{static_cast<float>(x) / size.width,
                           1 - static_cast<float>(y) / size.height};
   };
   content_ = {to_unit(kept.x, kept.y + kept.h), to_unit(kept.x + kept.w, kept.y)};
-  // One pixel, stretched, does for a veil over the whole screen.
-  const int width = coverage.one_colour ? 1 : kept.w;
-  const int height = coverage.one_colour ? 1 : kept.h;
-  texture_.reset(
-      SDL_CreateTexture(renderer, upload_format, SDL_TEXTUREACCESS_STATIC, width, height));
-  if (!texture_) fail_with_sdl_error("cannot make a texture");
-  SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeLinear);
 }
 
-void TrimmedImage::upload_band(const SDL_Surface& pixels) {
-  if (uploaded_) return;
+void TrimmedImage::fill_band(const SDL_Surface& pixels) {
   // Some two milliseconds to copy.
   constexpr int band_pixels = 1 << 19;
   const int rows = std::min(std::max(1, band_pixels / pixels.w), pixels.h - rows_done_);

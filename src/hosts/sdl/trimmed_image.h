@@ -10,13 +10,13 @@ class ImageLoader;
 // An image on the graphics card, without its clear margins. Filling pixels is nearly all that a
 // frame costs, and several of the screen-sized images are mostly clear.
 //
-// Each is one texture, since the software rasterizer pays again at every seam between two. A large
-// one is filled a band of rows at a time, so that filling fits beside a frame, and shows only once
-// it is whole.
+// Each is one texture, since the software rasterizer pays again at every seam between two. One
+// that a frame waits for is made with all its pixels at once. Any other is filled a band of rows at
+// a time, so that filling fits beside a frame, and shows only once it is whole.
 class TrimmedImage final : public platform::Image {
  public:
   // The loader fills it in later. Until then only its size is known.
-  TrimmedImage(platform::Size pixels, ImageLoader& loader) : Image(pixels), loader_(&loader) {}
+  TrimmedImage(platform::Size pixels, ImageLoader& loader) : Image(pixels), loader_(loader) {}
   TrimmedImage(const TrimmedImage&) = delete;
   TrimmedImage& operator=(const TrimmedImage&) = delete;
   ~TrimmedImage() override;
@@ -28,13 +28,15 @@ class TrimmedImage final : public platform::Image {
   const platform::Rect& content() const { return content_; }
   bool is_opaque() const { return opaque_; }
 
-  // Makes the texture for the kept pixels.
-  void start_upload(SDL_Renderer* renderer, const Coverage& coverage);
-  // Fills the next band of rows from the kept pixels.
-  void upload_band(const SDL_Surface& pixels);
+  // From the kept pixels, in upload format: the texture with all of them, or its next band.
+  void upload_step(SDL_Renderer* renderer, const Coverage& coverage, SDL_Surface* pixels,
+                   bool at_once);
 
  private:
-  ImageLoader* loader_ = nullptr;
+  void start(const Coverage& coverage);
+  void fill_band(const SDL_Surface& pixels);
+
+  ImageLoader& loader_;
   OwnedTexture texture_;
   platform::Rect content_;
   bool opaque_ = false;
