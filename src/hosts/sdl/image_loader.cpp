@@ -104,6 +104,7 @@ void ImageLoader::finish(SDL_Renderer* renderer, const TrimmedImage& image) {
 }
 
 void ImageLoader::forget(const TrimmedImage& image) {
+  any_went_ = true;
   OwnedSurface surface;
   {
     const std::scoped_lock lock(mutex_);

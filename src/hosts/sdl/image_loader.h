@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "hosts/sdl/trimmed_image.h"
@@ -39,6 +40,8 @@ class ImageLoader {
   void finish(SDL_Renderer* renderer, const TrimmedImage& image);
   // Of an image that is going, uploaded or not.
   void forget(const TrimmedImage& image);
+  // Whether one went since the last call.
+  bool take_whether_any_went() { return std::exchange(any_went_, false); }
 
   // Waits until every image is uploaded.
   void finish_all(SDL_Renderer* renderer);
@@ -84,6 +87,7 @@ class ImageLoader {
   Jobs jobs_;
   std::size_t bytes_held_ = 0;  // by the jobs that are decoding or decoded
   bool stopping_ = false;
+  bool any_went_ = false;  // only the game's thread touches it
   // SDL's own, since SDL frees what it keeps for a thread only when a thread of its own ends.
   std::vector<SDL_Thread*> workers_;
 };

@@ -113,6 +113,13 @@ std::unique_ptr<platform::Image> SdlGraphics::render_text(const std::string& tex
 }
 
 void SdlGraphics::draw(const platform::Frame& frame) {
+  // The driver keeps the textures that it drew last until it draws again. So that it gives back
+  // those of images that went before new ones are made, a point goes first, which the frame covers.
+  if (loader_.take_whether_any_went()) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderDrawPoint(renderer_, 0, 0);
+    SDL_RenderFlush(renderer_);
+  }
   // Mostly this frame's share of the images that are yet to be shown.
   constexpr auto upload_time = std::chrono::milliseconds(2);
   loader_.upload_for(renderer_, upload_time);
