@@ -1,90 +1,121 @@
 #include "hosts/sdl/coverage.h"
 
 #include <algorithm>
-#include <utility>
+#include <vector>
 
 namespace hosts {
 namespace {
 
 constexpr Uint32 alpha_mask = 0xff000000;
 
-bool may_be_clear(SDL_Surface& surface) {
-  return surface.format->Amask != 0 || surface.format->palette || SDL_HasColorKey(&surface);
+bool is_inked(Uint32 pixel) {
+  return (pixel & alpha_mask) != 0;
+}
+
+bool is_solid(Uint32 pixel) {
+  return pixel >= alpha_mask;
 }
 
 // Filtering fades the outermost pixels into their clear neighbours, so those have to stay.
-SDL_Rect with_clear_rim(const SDL_Rect& inked, const SDL_Surface& surface) {
-  const SDL_Rect whole{0, 0, surface.w, surface.h};
+SDL_Rect with_clear_rim(const SDL_Rect& inked, int width, int height) {
+  const SDL_Rect whole{0, 0, width, height};
   const SDL_Rect grown{inked.x - 1, inked.y - 1, inked.w + 2, inked.h + 2};
   SDL_Rect kept;
   SDL_IntersectRect(&grown, &whole, &kept);
   return kept;
 }
 
-// Hands `use` each row of `area` in upload order, and its place. Other formats are converted a band
-// of rows at a time, since a second copy of a whole screen would set the peak of the game's memory.
-void for_each_row(SDL_Surface& surface, const SDL_Rect& area, const auto& use) {
-  if (surface.format->format == upload_format) {
-    for (int y = area.y; y < area.y + area.h; ++y) {
-      use(row_of(surface, y, area.x).first(static_cast<std::size_t>(area.w)), y);
-    }
-    return;
+OwnedSurface surface_of(int width, int height) {
+  OwnedSurface surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, upload_format));
+  if (!surface) fail_with_sdl_error("cannot keep an image");
+  return surface;
+}
+
+// Zeroed, and taking memory only where it is written: the kernel hands out a large calloc's pages
+// untouched.
+OwnedSurface sparse_surface_of(int width, int height) {
+  const int pitch = width * static_cast<int>(sizeof(Uint32));
+  void* pixels = SDL_calloc(static_cast<std::size_t>(height), static_cast<std::size_t>(pitch));
+  SDL_Surface* surface =
+      pixels ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, upload_format)
+             : nullptr;
+  if (!surface) {
+    SDL_free(pixels);
+    fail_with_sdl_error("cannot keep an image");
   }
-  constexpr int band_height = 64;
-  const OwnedSurface band(
-      SDL_CreateRGBSurfaceWithFormat(0, area.w, band_height, 32, upload_format));
-  if (!band) fail_with_sdl_error("cannot convert an image");
-  SDL_SetSurfaceBlendMode(&surface, SDL_BLENDMODE_NONE);
-  for (int top = area.y; top < area.y + area.h; top += band_height) {
-    SDL_Rect place{area.x, top, area.w, std::min(band_height, area.y + area.h - top)};
-    // A blit skips the pixels that a colour key makes clear.
-    if (SDL_HasColorKey(&surface)) SDL_FillRect(band.get(), nullptr, 0);
-    if (SDL_BlitSurface(&surface, &place, band.get(), nullptr) != 0) {
-      fail_with_sdl_error("cannot convert an image");
-    }
-    for (int y = 0; y < place.h; ++y) {
-      use(row_of(*band, y).first(static_cast<std::size_t>(area.w)), top + y);
-    }
-  }
+  surface->flags &= ~SDL_PREALLOC;  // so that freeing the surface frees its pixels
+  return OwnedSurface(surface);
+}
+
+Uint32* pixels_of(SDL_Surface& surface, int y, int x = 0) {
+  return static_cast<Uint32*>(surface.pixels) + y * surface.pitch / 4 + x;
 }
 
 }  // namespace
 
-Coverage measure_coverage(SDL_Surface& surface) {
-  if (!may_be_clear(surface)) return {.kept = {0, 0, surface.w, surface.h}};
-  const auto is_inked = [](Uint32 pixel) { return (pixel & alpha_mask) != 0; };
-  const auto is_solid = [](Uint32 pixel) { return pixel >= alpha_mask; };
-  Uint32 first_colour = 0;
-  const auto is_first_colour = [&](Uint32 pixel) { return pixel == first_colour; };
+KeptRows::KeptRows(int width, int height)
+    : width_(width), height_(height), whole_(sparse_surface_of(width, height)) {}
 
-  Coverage coverage{.one_colour = true};
-  SDL_Rect inked{};
-  for_each_row(surface, {0, 0, surface.w, surface.h}, [&](std::span<const Uint32> row, int y) {
-    if (y == 0) first_colour = row[0];
-    coverage.opaque = coverage.opaque && std::ranges::all_of(row, is_solid);
-    coverage.one_colour = coverage.one_colour && std::ranges::all_of(row, is_first_colour);
-    const auto first = std::ranges::find_if(row, is_inked);
-    if (first == row.end()) return;
-    const auto end = std::find_if(row.rbegin(), row.rend(), is_inked).base();
-    const SDL_Rect run{static_cast<int>(first - row.begin()), y, static_cast<int>(end - first), 1};
-    SDL_UnionRect(&inked, &run, &inked);
-  });
-  if (!SDL_RectEmpty(&inked)) coverage.kept = with_clear_rim(inked, surface);
-  return coverage;
+void KeptRows::add(std::span<const Uint32> row) {
+  const int y = rows_++;
+  if (y == 0) first_colour_ = row[0];
+  if (coverage_.one_colour &&
+      !std::ranges::all_of(row, [&](Uint32 pixel) { return pixel == first_colour_; })) {
+    coverage_.one_colour = false;
+    // Rows of one colour are written only once another comes.
+    const std::vector<Uint32> earlier(row.size(), first_colour_);
+    for (int above = 0; above < y; ++above) write(earlier, above);
+  }
+  coverage_.opaque = coverage_.opaque && std::ranges::all_of(row, is_solid);
+  if (!coverage_.one_colour) write(row, y);
+
+  const auto first = std::ranges::find_if(row, is_inked);
+  if (first == row.end()) return;
+  const auto end = std::find_if(row.rbegin(), row.rend(), is_inked).base();
+  const SDL_Rect run{static_cast<int>(first - row.begin()), y, static_cast<int>(end - first), 1};
+  SDL_UnionRect(&inked_, &run, &inked_);
 }
 
-OwnedSurface keep_only(OwnedSurface surface, const Coverage& coverage) {
-  const SDL_Rect& kept = coverage.kept;
-  const SDL_Rect area = coverage.one_colour ? SDL_Rect{kept.x, kept.y, 1, 1} : kept;
-  const bool whole = area.x == 0 && area.y == 0 && area.w == surface->w && area.h == surface->h;
-  if (whole && surface->format->format == upload_format) return surface;
+// Only what is not zero, so that the pages of clear margins stay untouched.
+void KeptRows::write(std::span<const Uint32> row, int y) {
+  const auto is_set = [](Uint32 pixel) { return pixel != 0; };
+  const auto first = std::ranges::find_if(row, is_set);
+  if (first == row.end()) return;
+  const auto end = std::find_if(row.rbegin(), row.rend(), is_set).base();
+  std::copy(first, end, pixels_of(*whole_, y, static_cast<int>(first - row.begin())));
+}
 
-  OwnedSurface pixels(SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, upload_format));
-  if (!pixels) fail_with_sdl_error("cannot convert an image");
-  for_each_row(*surface, area, [&](std::span<const Uint32> row, int y) {
-    std::ranges::copy(row, static_cast<Uint32*>(pixels->pixels) + (y - area.y) * pixels->pitch / 4);
-  });
-  return pixels;
+Kept KeptRows::finish() && {
+  if (!SDL_RectEmpty(&inked_)) coverage_.kept = with_clear_rim(inked_, width_, height_);
+  const SDL_Rect& kept = coverage_.kept;
+  if (SDL_RectEmpty(&kept)) return {nullptr, coverage_};
+  if (coverage_.one_colour) {
+    // One pixel, stretched, does for a veil over the whole screen.
+    OwnedSurface pixel = surface_of(1, 1);
+    *pixels_of(*pixel, 0) = first_colour_;
+    return {std::move(pixel), coverage_};
+  }
+  if (kept.w == width_ && kept.h == height_) return {std::move(whole_), coverage_};
+  OwnedSurface pixels = surface_of(kept.w, kept.h);
+  for (int y = 0; y < kept.h; ++y) {
+    std::ranges::copy(row_of(*whole_, kept.y + y, kept.x).first(static_cast<std::size_t>(kept.w)),
+                      pixels_of(*pixels, y));
+  }
+  return {std::move(pixels), coverage_};
+}
+
+Kept keep(const SDL_Surface& surface) {
+  KeptRows rows(surface.w, surface.h);
+  std::vector<Uint32> row(static_cast<std::size_t>(surface.w));
+  const auto* pixels = static_cast<const Uint8*>(surface.pixels);
+  for (int y = 0; y < surface.h; ++y) {
+    if (SDL_ConvertPixels(surface.w, 1, surface.format->format, pixels + y * surface.pitch,
+                          surface.pitch, upload_format, row.data(), surface.w * 4) != 0) {
+      fail_with_sdl_error("cannot keep an image");
+    }
+    rows.add(row);
+  }
+  return std::move(rows).finish();
 }
 
 std::span<const Uint32> row_of(const SDL_Surface& surface, int y, int x) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "hosts/sdl/coverage.h"
 #include "hosts/sdl/sdl_support.h"
 #include "platform/geometry.h"
 
@@ -12,5 +13,7 @@ namespace hosts {
 platform::Size png_size(const std::filesystem::path& file);
 // Throws, naming the file, if it cannot.
 OwnedSurface load_surface(const std::filesystem::path& file);
+// Decodes a row at a time, and keeps only what it must. Throws, naming the file, if it cannot.
+Kept load_kept(const std::filesystem::path& file);
 
 }  // namespace hosts

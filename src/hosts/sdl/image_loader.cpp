@@ -1,7 +1,5 @@
 #include "hosts/sdl/image_loader.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 
 #include "hosts/sdl/image_file.h"
@@ -14,7 +12,6 @@ constexpr int decoding_threads = 3;
 }  // namespace
 
 ImageLoader::ImageLoader() {
-  IMG_Init(IMG_INIT_PNG);  // or two threads would race to do it
   const auto run = [](void* loader) {
     static_cast<ImageLoader*>(loader)->decode();
     return 0;
@@ -39,7 +36,7 @@ std::unique_ptr<TrimmedImage> ImageLoader::load(const std::filesystem::path& fil
   auto image = std::make_unique<TrimmedImage>(size, *this);
   {
     const std::scoped_lock lock(mutex_);
-    // While it decodes: the file's pixels and the kept ones in another format, at most.
+    // While it decodes: the rows that it writes and a copy of the kept ones, at most.
     const auto bytes = static_cast<std::size_t>(size.width * size.height) * 2 * sizeof(Uint32);
     jobs_.push_back({.file = file,
                      .shared = {.bytes = bytes, .needed = need == Need::next_frame},
@@ -54,9 +51,11 @@ std::unique_ptr<TrimmedImage> ImageLoader::adopt(OwnedSurface pixels) {
   auto image = std::make_unique<TrimmedImage>(
       platform::Size{static_cast<float>(pixels->w), static_cast<float>(pixels->h)}, *this);
   Job job{.file = {}, .shared = {.state = State::decoded}, .decoded = {}, .image = image.get()};
-  job.decoded.coverage = measure_coverage(*pixels);
-  if (!SDL_RectEmpty(&job.decoded.coverage.kept)) {
-    job.decoded.surface = keep_only(std::move(pixels), job.decoded.coverage);
+  Kept kept = keep(*pixels);
+  pixels.reset();
+  job.decoded.surface = std::move(kept.pixels);
+  job.decoded.coverage = kept.coverage;
+  if (job.decoded.surface) {
     job.shared.bytes =
         static_cast<std::size_t>(job.decoded.surface->h * job.decoded.surface->pitch);
   }
@@ -152,17 +151,15 @@ void ImageLoader::decode() {
     const std::filesystem::path file = job->file;
     lock.unlock();
 
-    OwnedSurface surface;
-    Coverage coverage;
+    // Only the kept pixels wait for the upload: of some images hardly any.
+    Kept kept;
     std::exception_ptr error;
     try {
-      surface = load_surface(file);
-      coverage = measure_coverage(*surface);
-      // Only the kept pixels wait for the upload: of some images hardly any.
-      surface = SDL_RectEmpty(&coverage.kept) ? nullptr : keep_only(std::move(surface), coverage);
+      kept = load_kept(file);
     } catch (...) {
       error = std::current_exception();
     }
+    OwnedSurface& surface = kept.pixels;
 
     lock.lock();
     bytes_held_ -= job->shared.bytes;
@@ -174,7 +171,7 @@ void ImageLoader::decode() {
     } else {
       job->shared.bytes = surface ? static_cast<std::size_t>(surface->h * surface->pitch) : 0;
       bytes_held_ += job->shared.bytes;
-      job->decoded = {std::move(surface), coverage, error};
+      job->decoded = {std::move(surface), kept.coverage, error};
       job->shared.state = State::decoded;
     }
     changed_.notify_all();
