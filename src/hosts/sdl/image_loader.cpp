@@ -80,13 +80,22 @@ void ImageLoader::upload_for(SDL_Renderer* renderer, std::chrono::steady_clock::
   } while (std::chrono::steady_clock::now() < deadline);
 }
 
+void ImageLoader::need(const TrimmedImage& image) {
+  {
+    const std::scoped_lock lock(mutex_);
+    const Jobs::iterator job = job_of(image);
+    if (job == jobs_.end()) return;
+    jobs_.splice(jobs_.begin(), jobs_, job);  // next for the threads, whatever it holds
+    job->shared.needed = true;
+  }
+  changed_.notify_all();
+}
+
 void ImageLoader::finish(SDL_Renderer* renderer, const TrimmedImage& image) {
+  need(image);
   std::unique_lock lock(mutex_);
   const Jobs::iterator job = job_of(image);
   if (job == jobs_.end()) return;
-  jobs_.splice(jobs_.begin(), jobs_, job);  // next for the threads, whatever it holds
-  job->shared.needed = true;
-  changed_.notify_all();
   for (;;) {
     // While it decodes, others that are ready are uploaded: the frame waits anyway.
     Jobs::iterator ready;

@@ -36,6 +36,8 @@ class ImageLoader {
   std::unique_ptr<TrimmedImage> adopt(OwnedSurface pixels);
   // Uploads what has been decoded, a step at least, until that time has passed.
   void upload_for(SDL_Renderer* renderer, std::chrono::steady_clock::duration budget);
+  // Puts it first, to decode beside the others whatever the bound, for a frame that will wait.
+  void need(const TrimmedImage& image);
   // Waits until the image is uploaded. Throws if it could not be decoded.
   void finish(SDL_Renderer* renderer, const TrimmedImage& image);
   // Of an image that is going, uploaded or not.

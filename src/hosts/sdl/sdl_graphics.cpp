@@ -123,6 +123,10 @@ void SdlGraphics::draw(const platform::Frame& frame) {
   // Mostly this frame's share of the images that are yet to be shown.
   constexpr auto upload_time = std::chrono::milliseconds(2);
   loader_.upload_for(renderer_, upload_time);
+  // Those that it waits for decode side by side, the lowest first.
+  for (auto patch = frame.patches.rbegin(); patch != frame.patches.rend(); ++patch) {
+    if (!image_of(*patch).is_uploaded()) loader_.need(image_of(*patch));
+  }
   for (const Patch& patch : frame.patches) {
     if (!image_of(patch).is_uploaded()) loader_.finish(renderer_, image_of(patch));
   }
