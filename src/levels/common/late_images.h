@@ -33,8 +33,8 @@ inline constexpr char sound_off[] = "Layer-27_0005_mute.png";
 inline constexpr auto of_play = std::to_array<const char*>(
     {open_jail_gate, sneaking_1, sneaking_2, running_home_1, running_home_2});
 // Only the pause and the endings show these. They are asked for once the fade is over, so that its
-// dark middle holds no more than it shows; the pause's first, since it can come first, and of them
-// the largest.
+// dark middle does not hold them too; the pause's first, since it can come first, and of them the
+// largest.
 inline constexpr auto of_pause_and_endings = std::to_array<const char*>(
     {panel, black_layer, pause_title, refresh, home, resume, sound_on, sound_off, game_over_title,
      complete_title, star_slot, star, next, open_exit_gate});
