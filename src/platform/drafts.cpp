@@ -15,11 +15,14 @@
 #include <string_view>
 
 #include "platform/parse_number.h"
+#include "platform/store_files.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using store_files::folder_of;
+using store_files::read_all;
 
 std::error_code last_error() {
   return {errno, std::generic_category()};
@@ -34,24 +37,9 @@ bool write_all(int handle, std::string_view text) {
   return true;
 }
 
-std::optional<std::string> read_all(int handle) {
-  std::string text(store_text::longest, '\0');
-  std::size_t size = 0;
-  while (size < text.size()) {
-    const ssize_t got = read(handle, text.data() + size, text.size() - size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    size += static_cast<std::size_t>(got);
-  }
-  text.resize(size);
-  return text;
-}
-
 // Makes a rename outlast a power cut. Not every file system can, and the file is whole either way.
 void sync_folder(const fs::path& store) {
-  const int handle = open(store.has_parent_path() ? store.parent_path().c_str() : ".",
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int handle = open(folder_of(store).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (handle < 0) return;
   fsync(handle);
   close(handle);
@@ -169,8 +157,7 @@ std::vector<LeftDraft> left_drafts(const fs::path& store, bool locked) {
   const std::string name = store.filename();
   std::vector<LeftDraft> drafts;
   std::error_code error;
-  const fs::path folder = store.has_parent_path() ? store.parent_path() : ".";
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_of(store), error)) {
     const fs::path& path = entry.path();
     const std::optional<pid_t> writer = writer_of(path.filename().native(), name);
     if (!writer || (*writer == 0 ? !locked : is_alive(*writer))) continue;

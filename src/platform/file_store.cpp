@@ -1,20 +1,23 @@
 #include "platform/file_store.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <thread>
 #include <utility>
 
+#include "platform/store_files.h"
 #include "platform/store_lock.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using store_files::folder_of;
 using store_text::Merge;
 using store_text::Reading;
 
@@ -22,10 +25,6 @@ constexpr int damaged_copies = 100;
 
 fs::path with_suffix(fs::path file, const std::string& suffix) {
   return file += suffix;
-}
-
-fs::path folder_of(const fs::path& file) {
-  return file.has_parent_path() ? file.parent_path() : ".";
 }
 
 // A store that is a link is read and replaced where the link leads.
@@ -40,11 +39,12 @@ fs::path followed(fs::path file) {
 }
 
 std::optional<std::string> read_all(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::string text(store_text::longest, '\0');
-  stream.read(text.data(), store_text::longest);
-  if (!stream.is_open() || stream.bad()) return std::nullopt;
-  text.resize(static_cast<std::size_t>(stream.gcount()));
+  const int handle = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return std::nullopt;
+  std::optional<std::string> text = store_files::read_all(handle);
+  const int error = errno;
+  close(handle);
+  errno = error;
   return text;
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/store_files.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -49,7 +51,7 @@ StoreLock::StoreLock(const fs::path& store, std::chrono::milliseconds patience)
   release();
 
   // Never through a link, so that no one can point the lock elsewhere.
-  const fs::path folder = store.has_parent_path() ? store.parent_path() : ".";
+  const fs::path folder = store_files::folder_of(store);
   handle_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (handle_ < 0) return;
   const Wait waited = wait();
