@@ -13,7 +13,7 @@ namespace {
 
 // Another game on the same store may have saved more meanwhile: the store keeps the higher value,
 // and the game takes it.
-void raise(const char* key, int value) {
+void raise_to(const char* key, int value) {
   platform::Store& store = engine::services().store;
   store.set_int(key, std::max(value, store.get_int(key)));
 }
@@ -74,8 +74,8 @@ void load_progress() {
 void save_completion(int level_number) {
   if (Current_Level_Int != level_number) return;
   platform::Store& store = engine::services().store;
-  raise(level_key, level_number);
-  raise(current_level_key, level_number + 1);
+  raise_to(level_key, level_number);
+  raise_to(current_level_key, level_number + 1);
   // One save, so that no other game ever reads half of a win.
   store.flush();
   Level = store.get_int(level_key);
