@@ -1,8 +1,11 @@
 #include <SDL_image.h>
 #include <gmock/gmock.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "hosts/sdl/image_loader.h"
@@ -37,6 +40,25 @@ OwnedSurface stripes(int width = tests::width, int height = tests::height) {
     }
   }
   return surface;
+}
+
+// As some drawing programs save them: rows in seven passes, which cannot be read one at a time.
+void save_interlaced(const SDL_Surface& picture, const std::filesystem::path& file) {
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, out);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.w), static_cast<png_uint_32>(picture.h),
+               8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < picture.h; ++y) {
+    rows.push_back(static_cast<png_bytep>(picture.pixels) + y * picture.pitch);
+  }
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(out);
 }
 
 platform::Frame showing(const platform::Image& image) {
@@ -98,6 +120,15 @@ TEST_F(ImageLoading, ALargeImageShowsWholeAsSoonAsItIsDrawn) {
   EXPECT_EQ(image->pixels(), (Size{1200, 1800}));
 
   graphics.set_renderer(screen.renderer());
+  graphics.draw(showing(*image));
+  EXPECT_LT(differing_share(*screen.picture(), *drawn_whole()), 0.01);
+}
+
+TEST_F(ImageLoading, AnInterlacedImageShowsAsTheOthersDo) {
+  save_interlaced(*stripes(), folder / "interlaced.png");
+  const hosts::Offscreen screen(view);
+  hosts::SdlGraphics graphics(screen.renderer(), folder / "");
+  const auto image = graphics.load_image("interlaced.png");
   graphics.draw(showing(*image));
   EXPECT_LT(differing_share(*screen.picture(), *drawn_whole()), 0.01);
 }

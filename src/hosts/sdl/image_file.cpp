@@ -105,7 +105,8 @@ Kept load_kept(const std::filesystem::path& file) {
   std::vector<Uint32> row;
   std::optional<KeptRows> rows;
   std::optional<Kept> kept = reading.info ? read_kept(reading, row, rows) : std::nullopt;
-  if (!kept) throw std::runtime_error("cannot load " + file.string());
+  // Such as an interlaced one, which comes whole or not at all.
+  if (!kept) return keep(*load_surface(file));
   return std::move(*kept);
 }
 

@@ -13,7 +13,8 @@ namespace hosts {
 platform::Size png_size(const std::filesystem::path& file);
 // Throws, naming the file, if it cannot.
 OwnedSurface load_surface(const std::filesystem::path& file);
-// Decodes a row at a time, and keeps only what it must. Throws, naming the file, if it cannot.
+// Decodes a row at a time where it can, and keeps only what it must. Throws, naming the file, if
+// it cannot decode it at all.
 Kept load_kept(const std::filesystem::path& file);
 
 }  // namespace hosts
