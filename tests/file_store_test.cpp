@@ -1,4 +1,4 @@
-#include "platform/file_store.h"
+#include "platform/store/file_store.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>

@@ -11,7 +11,7 @@
 #include "app/globals.h"
 #include "hosts/desktop/desktop_services.h"
 #include "levels/level_list.h"
-#include "platform/file_store.h"
+#include "platform/store/file_store.h"
 #include "store/writer.h"
 #include "support/child_process.h"
 #include "support/game.h"

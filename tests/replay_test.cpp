@@ -7,7 +7,7 @@
 
 #include "hosts/replay/simulation.h"
 #include "levels/level_list.h"
-#include "platform/file_store.h"
+#include "platform/store/file_store.h"
 #include "support/child_process.h"
 #include "support/listeners.h"
 #include "support/scratch_folder.h"

@@ -2,9 +2,8 @@
 
 #include <string>
 #include <utility>
-#include <variant>
-#include <vector>
 
+#include "platform/entries.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -19,26 +18,16 @@ class MemoryStore : public Store {
   void set_int(const std::string& key, int value) override;
   void flush() override {}
 
-  using Value = std::variant<bool, int>;
-  struct Entry {
-    std::string key;
-    Value value;
-
-    bool operator==(const Entry&) const = default;
-  };
-
  protected:
   // In the order of their first writes.
-  const std::vector<Entry>& entries() const { return entries_; }
-  void replace_entries(std::vector<Entry> entries) { entries_ = std::move(entries); }
+  const Entries& entries() const { return entries_; }
+  void replace_entries(Entries entries) { entries_ = std::move(entries); }
 
  private:
   template <class T>
   const T* find(const std::string& key) const;
-  template <class T>
-  void set(const std::string& key, T value);
 
-  std::vector<Entry> entries_;
+  Entries entries_;
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // Loaded with LD_PRELOAD into a game that saves, it makes the rare troubles of a shared progress
 // file happen every time. Each is asked for by a variable:
 //   KEYSNEAK_SHIM_NO_LOCKS   flock fails, as on a file system without locks
+//   KEYSNEAK_SHIM_NO_SWAP    rename takes no flags, as on network shares and encrypted folders
+//   KEYSNEAK_SHIM_NO_LINKS   hard links cannot be made, as on some shared folders
 //   KEYSNEAK_SHIM_STALL      the first fsync of a file stops the process, as a hanging disk would
 //   KEYSNEAK_SHIM_KILL       the first swap of two files kills the process right after it
 //   KEYSNEAK_SHIM_PAUSE      the first swap stops the process right after it
@@ -57,8 +59,34 @@ extern "C" int fsync(int handle) {
   return real<int(int)>("fsync")(handle);
 }
 
+extern "C" int link(const char* from, const char* to) {
+  if (asked("KEYSNEAK_SHIM_NO_LINKS")) {
+    errno = EPERM;
+    return -1;
+  }
+  return real<int(const char*, const char*)>("link")(from, to);
+}
+
+extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+  if (asked("KEYSNEAK_SHIM_NO_LINKS")) {
+    errno = EPERM;
+    return -1;
+  }
+  return real<int(int, const char*, int, const char*, int)>("linkat")(from_folder, from, to_folder,
+                                                                      to, flags);
+}
+
 extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to,
                          unsigned flags) {
+  if (asked("KEYSNEAK_SHIM_NO_SWAP") && flags != 0) {
+    // The kernel looks the names up before it asks the file system, which then refuses the flags.
+    struct stat status{};
+    const bool there = fstatat(to_folder, to, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    errno = (flags & RENAME_EXCHANGE) && !there   ? ENOENT
+            : (flags & RENAME_NOREPLACE) && there ? EEXIST
+                                                  : EINVAL;
+    return -1;
+  }
   const int result = real<int(int, const char*, int, const char*, unsigned)>("renameat2")(
       from_folder, from, to_folder, to, flags);
   if (result != 0 || !(flags & RENAME_EXCHANGE)) return result;

@@ -1,5 +1,5 @@
 // A game that only saves, for the tests of a shared progress file:
-//   keysneak-store-writer FILE KEY COUNT
+//   keysneak-store-writer FILE KEY COUNT [LOCK_PATIENCE_MS SETTLING_MS]
 // Says "ready" once it has opened the store. At the next line it sets KEY to 1, 2, ... COUNT,
 // saving each, and says "saved"; at the line after that it closes the store and ends. Warnings
 // come as lines that begin with "warning ".
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_store.h"
+#include "platform/store/file_store.h"
 
 namespace {
 
@@ -19,15 +19,20 @@ struct LineLog final : platform::Log {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: keysneak-store-writer FILE KEY COUNT\n";
+  if (argc != 4 && argc != 6) {
+    std::cerr << "usage: keysneak-store-writer FILE KEY COUNT [LOCK_PATIENCE_MS SETTLING_MS]\n";
     return 2;
   }
   const std::string key = argv[2];
   const int count = std::stoi(argv[3]);
+  platform::StoreTiming timing;
+  if (argc == 6) {
+    timing.lock_patience = std::chrono::milliseconds(std::stoi(argv[4]));
+    timing.settling_time = std::chrono::milliseconds(std::stoi(argv[5]));
+  }
   LineLog log;
   {
-    platform::FileStore store(argv[1], log);
+    platform::FileStore store(argv[1], log, timing);
     std::cout << "ready" << std::endl;
     std::string line;
     std::getline(std::cin, line);

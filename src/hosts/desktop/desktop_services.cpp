@@ -8,7 +8,7 @@
 #include <iostream>
 #include <utility>
 
-#include "platform/file_store.h"
+#include "platform/store/file_store.h"
 
 namespace hosts {
 namespace {

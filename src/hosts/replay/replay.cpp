@@ -8,8 +8,8 @@
 #include "hosts/replay/script.h"
 #include "hosts/sdl/offscreen.h"
 #include "hosts/sdl/sdl_graphics.h"
-#include "platform/file_store.h"
 #include "platform/parse_number.h"
+#include "platform/store/file_store.h"
 
 namespace hosts {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/drafts.h"
+#include "platform/store/drafts.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,7 +15,8 @@
 #include <string_view>
 
 #include "platform/parse_number.h"
-#include "platform/store_files.h"
+#include "platform/store/store_files.h"
+#include "platform/store/store_text.h"
 
 namespace platform {
 namespace {
@@ -47,8 +48,17 @@ void sync_folder(const fs::path& store) {
 
 // Where a file system has no locks, the name alone must do.
 bool lock_or_none(int handle) {
-  return flock(handle, LOCK_EX | LOCK_NB) == 0 || errno == ENOLCK || errno == EINVAL ||
-         errno == EOPNOTSUPP;
+  return flock(handle, LOCK_EX | LOCK_NB) == 0 || store_files::lacks_locks(errno);
+}
+
+// A rename with flags, which not every file system takes.
+bool flags_refused(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Some shared folders have no hard links.
+bool links_refused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 // The process whose draft the name says this is: 0 for one from a game that named none.
@@ -71,14 +81,15 @@ bool is_alive(pid_t process) {
   return kill(process, 0) == 0 || errno == EPERM;
 }
 
-}  // namespace
-
+// A name of this process's for a new file beside the store.
 fs::path draft_name(const fs::path& store) {
   char suffix[40];
   std::snprintf(suffix, sizeof suffix, ".new-%ld-%08x", static_cast<long>(getpid()),
                 static_cast<unsigned>(std::random_device()()));
   return fs::path(store) += suffix;
 }
+
+}  // namespace
 
 std::unique_ptr<Draft> Draft::create(const fs::path& store, std::error_code& error) {
   for (int tries = 0; tries < 100; ++tries) {
@@ -110,37 +121,13 @@ std::error_code Draft::write(const fs::path& store, const std::string& text) {
 
 Draft::Placement Draft::put_in_place(const fs::path& store) {
   using Outcome = Placement::Outcome;
-  Placement placed;
   if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, store.c_str(), RENAME_EXCHANGE) == 0) {
-    sync_folder(store);
-    // The handle now is the store's: take up what the name holds, and hold it as this draft.
-    close(handle_);
-    handle_ = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    std::optional<std::string> displaced;
-    if (handle_ >= 0) {
-      // Its writer may hold it a moment longer; the name says whose it is now.
-      flock(handle_, LOCK_EX | LOCK_NB);
-      displaced = read_all(handle_);
-    }
-    if (!displaced) {
-      // It is left where it is, so that nothing of it is lost.
-      placed.error = last_error();
-      keep();
-      return placed;
-    }
-    placed.displaced = std::move(*displaced);
-    return placed;
+    return swapped(store);
   }
+  Placement placed;
   if (errno == ENOENT) {
-    // A first write must not replace another game's.
-    if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, store.c_str(), RENAME_NOREPLACE) == 0) {
-      placed.outcome = Outcome::first;
-    } else if (errno == EEXIST) {
-      placed.outcome = Outcome::taken;
-    } else {
-      placed.error = last_error();
-    }
-  } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    placed = first(store);
+  } else if (flags_refused(errno)) {
     placed.outcome = Outcome::replaced_unseen;
     if (rename(path_.c_str(), store.c_str()) != 0) placed.error = last_error();
   } else {
@@ -153,12 +140,65 @@ Draft::Placement Draft::put_in_place(const fs::path& store) {
   return placed;
 }
 
-std::vector<LeftDraft> left_drafts(const fs::path& store, bool locked) {
+Draft::Placement Draft::swapped(const fs::path& store) {
+  sync_folder(store);
+  Placement placed;
+  // The handle now is the store's: take up what the name holds, and hold it as this draft.
+  close(handle_);
+  handle_ = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (handle_ < 0 && errno == ELOOP &&
+      renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, store.c_str(), RENAME_EXCHANGE) == 0) {
+    // The store became a link since it was looked for; it leads to where the save belongs.
+    sync_folder(store);
+    placed.outcome = Placement::Outcome::link;
+    return placed;
+  }
+  std::optional<std::string> displaced;
+  if (handle_ >= 0) {
+    // Its writer may hold it a moment longer; the name says whose it is now.
+    flock(handle_, LOCK_EX | LOCK_NB);
+    displaced = read_all(handle_);
+  }
+  if (!displaced) {
+    // It is left where it is, so that nothing of it is lost.
+    placed.error = last_error();
+    keep();
+    return placed;
+  }
+  placed.displaced = std::move(*displaced);
+  return placed;
+}
+
+// A first save must not replace another game's.
+Draft::Placement Draft::first(const fs::path& store) {
+  using Outcome = Placement::Outcome;
+  Placement placed{.outcome = Outcome::first};
+  if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, store.c_str(), RENAME_NOREPLACE) == 0) {
+    return placed;
+  }
+  if (errno == EEXIST) return {.outcome = Outcome::taken};
+  if (!flags_refused(errno)) return {.error = last_error()};
+  // A link is made only where no file has the name.
+  if (link(path_.c_str(), store.c_str()) == 0) {
+    unlink(path_.c_str());
+    return placed;
+  }
+  if (errno == EEXIST) return {.outcome = Outcome::taken};
+  if (!links_refused(errno)) return {.error = last_error()};
+  // Safe only under the lock; without it, what the file holds now tells.
+  placed.outcome = Outcome::replaced_unseen;
+  if (rename(path_.c_str(), store.c_str()) != 0) placed.error = last_error();
+  return placed;
+}
+
+std::vector<LeftDraft> left_drafts(const fs::path& store, bool locked,
+                                   const std::unordered_set<std::string>& known) {
   const std::string name = store.filename();
   std::vector<LeftDraft> drafts;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder_of(store), error)) {
     const fs::path& path = entry.path();
+    if (known.contains(path.native())) continue;
     const std::optional<pid_t> writer = writer_of(path.filename().native(), name);
     if (!writer || (*writer == 0 ? !locked : is_alive(*writer))) continue;
     const int handle = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -170,9 +210,8 @@ std::vector<LeftDraft> left_drafts(const fs::path& store, bool locked) {
     }
     close(handle);
     if (!text) continue;
-    // A line that a kill cut short might pass for another value.
-    text->resize(text->rfind('\n') == std::string::npos ? 0 : text->rfind('\n') + 1);
-    drafts.push_back({path, opened.st_dev, opened.st_ino, store_text::read(*text).entries});
+    drafts.push_back({path, opened.st_dev, opened.st_ino,
+                      store_text::read(std::string(store_text::whole_lines(*text))).entries});
   }
   return drafts;
 }

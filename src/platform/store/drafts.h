@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
-#include "platform/store_text.h"
+#include "platform/entries.h"
 
 namespace platform {
 
@@ -37,6 +38,8 @@ class Draft {
       taken,
       // The file system cannot swap files: the draft replaced the store, unseen.
       replaced_unseen,
+      // The store had become a link, which is back in its place; nothing was replaced.
+      link,
     };
     std::error_code error;  // if set, nothing was replaced
     Outcome outcome = Outcome::swapped;
@@ -51,12 +54,12 @@ class Draft {
  private:
   Draft(std::filesystem::path path, int handle) : path_(std::move(path)), handle_(handle) {}
 
+  Placement swapped(const std::filesystem::path& store);
+  Placement first(const std::filesystem::path& store);
+
   std::filesystem::path path_;
   int handle_;
 };
-
-// A name of this process's for a new file beside the store.
-std::filesystem::path draft_name(const std::filesystem::path& store);
 
 // A draft that a killed game left: it holds what that game meant to save, or what its swap
 // displaced.
@@ -64,11 +67,12 @@ struct LeftDraft {
   std::filesystem::path path;
   dev_t device;
   ino_t inode;
-  std::vector<store_text::Entry> entries;
+  Entries entries;
 };
 // Drafts of older games name no process: those games held the store's lock as long as they ran,
-// so theirs are left only where the lock is held now.
-std::vector<LeftDraft> left_drafts(const std::filesystem::path& store, bool locked);
+// so theirs are left only where the lock is held now. Those in `known` are passed over.
+std::vector<LeftDraft> left_drafts(const std::filesystem::path& store, bool locked,
+                                   const std::unordered_set<std::string>& known);
 // Unless another file has taken its name.
 void remove_left_draft(const LeftDraft& draft);
 

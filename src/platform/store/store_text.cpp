@@ -1,10 +1,9 @@
-#include "platform/store_text.h"
+#include "platform/store/store_text.h"
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
 #include <sstream>
-#include <string_view>
 
 #include "platform/parse_number.h"
 
@@ -24,38 +23,13 @@ bool is_key(std::string_view text) {
          std::ranges::all_of(text, [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
-const Value* find(const std::vector<Entry>& entries, const std::string& key) {
-  const auto entry = std::ranges::find(entries, key, &Entry::key);
-  return entry == entries.end() ? nullptr : &entry->value;
-}
-
-// Of two values of a kind, the higher, true above false; of two kinds, the first.
-Value higher(const Value& first, const Value& second) {
-  return std::visit(
-      [&](auto value) -> Value {
-        const auto* other = std::get_if<decltype(value)>(&second);
-        return other ? std::max(value, *other) : value;
-      },
-      first);
-}
-
 // Of two values that may be absent, the higher; absent is below all.
 std::optional<Value> highest(const Value* first, const Value* second) {
   if (!first || !second) return first ? *first : second ? std::optional(*second) : std::nullopt;
   return higher(*first, *second);
 }
 
-// A key that stands twice counts its higher value.
-void put(std::vector<Entry>& entries, const std::string& key, Value value) {
-  const auto entry = std::ranges::find(entries, key, &Entry::key);
-  if (entry == entries.end()) {
-    entries.push_back({key, value});
-  } else {
-    entry->value = higher(entry->value, value);
-  }
-}
-
-bool read_line(std::string_view line, std::vector<Entry>& entries) {
+bool read_line(std::string_view line, Entries& entries) {
   if (line.ends_with('\r')) line.remove_suffix(1);
   if (trimmed(line).empty()) return true;
 
@@ -65,14 +39,14 @@ bool read_line(std::string_view line, std::vector<Entry>& entries) {
 
   std::string_view value = trimmed(line.substr(equals + 1));
   if (value == "true" || value == "false") {
-    put(entries, key, value == "true");
+    entries.keep_higher(key, value == "true");
     return true;
   }
   if (value.size() > 1 && value[0] == '+' && std::isdigit(static_cast<unsigned char>(value[1]))) {
     value.remove_prefix(1);
   }
   const std::optional<int> number = parse_number<int>(value);
-  if (number) put(entries, key, *number);
+  if (number) entries.keep_higher(key, *number);
   return number.has_value();
 }
 
@@ -80,18 +54,20 @@ bool read_line(std::string_view line, std::vector<Entry>& entries) {
 
 Reading read(std::string text) {
   Reading reading{text, {}, text.empty()};
-  if (text.size() >= longest) {
+  std::string_view readable = text;
+  if (readable.size() > longest) {
     reading.damaged = true;
-    text.resize(text.rfind('\n') + 1);  // half a number would pass for a whole one
+    readable = whole_lines(readable.substr(0, longest));
   }
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (!read_line(line, reading.entries)) reading.damaged = true;
+  while (!readable.empty()) {
+    const std::size_t end = std::min(readable.find('\n'), readable.size());
+    if (!read_line(readable.substr(0, end), reading.entries)) reading.damaged = true;
+    readable.remove_prefix(std::min(end + 1, readable.size()));
   }
   return reading;
 }
 
-std::string text_of(const std::vector<Entry>& entries) {
+std::string text_of(const Entries& entries) {
   std::ostringstream text;
   text << std::boolalpha;
   for (const Entry& entry : entries) {
@@ -100,12 +76,16 @@ std::string text_of(const std::vector<Entry>& entries) {
   return text.str();
 }
 
-std::vector<Entry> merged(const std::vector<Entry>& base, const std::vector<Entry>& mine,
-                          const std::vector<Entry>& theirs, Merge merge) {
+std::string_view whole_lines(std::string_view text) {
+  const std::size_t last = text.rfind('\n');
+  return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+Entries merged(const Entries& base, const Entries& mine, const Entries& theirs, Merge merge) {
   const auto pick = [&](const std::string& key) -> std::optional<Value> {
-    const Value* before = find(base, key);
-    const Value* ours = find(mine, key);
-    const Value* other = find(theirs, key);
+    const Value* before = base.find(key);
+    const Value* ours = mine.find(key);
+    const Value* other = theirs.find(key);
     const auto same = [](const Value* one, const Value* another) {
       return one ? another && *one == *another : !another;
     };
@@ -115,14 +95,18 @@ std::vector<Entry> merged(const std::vector<Entry>& base, const std::vector<Entr
     if (same(ours, before)) return merge == Merge::exact ? value(other) : highest(other, before);
     return highest(ours, other);
   };
-  std::vector<Entry> entries;
+  Entries entries;
   const auto take = [&](const Entry& entry) {
-    if (find(entries, entry.key)) return;
-    if (const std::optional<Value> value = pick(entry.key)) entries.push_back({entry.key, *value});
+    if (entries.find(entry.key)) return;
+    if (const std::optional<Value> value = pick(entry.key)) entries.set(entry.key, *value);
   };
   std::ranges::for_each(mine, take);
   std::ranges::for_each(theirs, take);
   return entries;
+}
+
+Entries raised_to(const Entries& mine, const Entries& theirs) {
+  return merged(mine, mine, theirs, Merge::upward);
 }
 
 }  // namespace platform::store_text
