@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <sstream>
 
+#include "platform/store/store_text.h"
 #include "store/writer.h"
 #include "support/child_process.h"
 #include "support/listeners.h"
@@ -20,12 +22,16 @@ namespace tests {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using namespace std::string_literals;
 using platform::FileStore;
+using platform::store_text::longest;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Matcher;
 
 std::vector<std::string> files_in(const ScratchFolder& folder) {
   std::vector<std::string> names;
@@ -35,6 +41,9 @@ std::vector<std::string> files_in(const ScratchFolder& folder) {
   std::ranges::sort(names);
   return names;
 }
+
+// For writers that wait once for a stalled game's lock.
+constexpr Timing quick{.lock_patience_ms = 100, .settling_ms = 1000};
 
 struct FileStoreTest : testing::Test {
   ScratchFolder folder;
@@ -94,6 +103,7 @@ TEST_F(FileStoreTest, ADamagedFileGivesItsReadableLinesAndIsKept) {
       {"a sign too many", "next=+-4\nlevel=3\n", 3},
       {"out of range", "next=99999999999\nlevel=3\n", 3},
       {"huge", "level=3\n" + std::string(200'000, 'x'), 3},
+      {"a byte longer than is read", "level=3\n" + std::string(longest - 8, ' ') + "\n", 3},
   };
   for (const auto& [damage, text, level] : cases) {
     SCOPED_TRACE(damage);
@@ -273,15 +283,16 @@ TEST_F(FileStoreTest, FourWritersAtOnceLoseNoneOfEachOthersSaves) {
 
 TEST_F(FileStoreTest, WhatAWriterKilledRightAfterItsSwapDisplacedIsKept) {
   folder.write("progress", "level=1\n");
-  // It has read the file and written its draft, and stalls before the swap.
+  // It has read the file and written its draft, and stalls before the swap, holding the lock.
   const auto killed = writer(file, "killed", 1, {"NO_LOCKS", "STALL", "KILL"});
   killed->say("go");
   ASSERT_TRUE(killed->wait_until_stopped());
-  save_and_close(*writer(file, "level", 9, {"NO_LOCKS"}));
+  save_and_close(*writer(file, "level", 9, {"NO_LOCKS"}, quick));
   killed->kill(SIGCONT);
   EXPECT_EQ(killed->wait(), -SIGKILL);
 
-  save_and_close(*writer(file, "next", 1, {"NO_LOCKS"}));
+  // The lock that it left names a process that has ended.
+  save_and_close(*writer(file, "next", 1, {"NO_LOCKS"}, quick));
   const FileStore after(file, log);
   EXPECT_EQ(after.get_int("level"), 9) << "the other's save, which the swap displaced";
   EXPECT_EQ(after.get_int("killed"), 1) << "what the killed writer meant to save";
@@ -290,39 +301,47 @@ TEST_F(FileStoreTest, WhatAWriterKilledRightAfterItsSwapDisplacedIsKept) {
 }
 
 TEST_F(FileStoreTest, WithoutALockAValueThatADraftLowersForAMomentIsNotTakenIn) {
-  // Another game holds the lock too long, so the game here saves without it too.
-  fs::create_directory(folder / "progress.lock");
-  ChildProcess holder([this](const ChildProcess& parent) {
-    flock(open((folder / "").c_str(), O_RDONLY | O_DIRECTORY), LOCK_EX);
-    parent.say("holding");
-    parent.hear();
-    return 0;
-  });
-  EXPECT_EQ(holder.hear(), "holding");
-  folder.write("progress", "level=1\n");
-  // It has read level 1 and stalls before its swap, while another game saves level 5.
-  const auto stale = writer(file, "stale", 1, {"NO_LOCKS", "STALL", "PAUSE"});
-  stale->say("go");
-  ASSERT_TRUE(stale->wait_until_stopped());
-  save_and_close(*writer(file, "level", 5, {"NO_LOCKS"}));
+  // Another game holds the lock too long, so the game here saves without it too. Where the others
+  // hold the lock file, the folder would not keep them out.
+  for (const bool lock_a_folder : {true, false}) {
+    SCOPED_TRACE(lock_a_folder ? "the folder held" : "the lock file held");
+    const ScratchFolder here;
+    const fs::path store = here / "progress";
+    if (lock_a_folder) fs::create_directory(here / "progress.lock");
+    ChildProcess holder([&](const ChildProcess& parent) {
+      const int held = lock_a_folder ? open((here / "").c_str(), O_RDONLY | O_DIRECTORY)
+                                     : open((here / "progress.lock").c_str(), O_RDWR | O_CREAT, 0600);
+      flock(held, LOCK_EX);
+      parent.say("holding");
+      parent.hear();
+      return 0;
+    });
+    EXPECT_EQ(holder.hear(), "holding");
+    here.write("progress", "level=1\n");
+    // It has read level 1 and stalls before its swap, while another game saves level 5.
+    const auto stale = writer(store, "stale", 1, {"NO_LOCKS", "STALL", "PAUSE"}, quick);
+    stale->say("go");
+    ASSERT_TRUE(stale->wait_until_stopped());
+    save_and_close(*writer(store, "level", 5, {"NO_LOCKS"}, quick));
 
-  FileStore game(file, log);
-  // Now its draft stands in the file for a moment, with level 1.
-  stale->kill(SIGCONT);
-  ASSERT_TRUE(stale->wait_until_stopped());
-  game.set_int("own", 1);
-  game.flush();
-  EXPECT_EQ(game.get_int("level"), 5);
+    FileStore game(store, log, {.lock_patience = 100ms});
+    // Now its draft stands in the file for a moment, with level 1.
+    stale->kill(SIGCONT);
+    ASSERT_TRUE(stale->wait_until_stopped());
+    game.set_int("own", 1);
+    game.flush();
+    EXPECT_EQ(game.get_int("level"), 5);
 
-  stale->kill(SIGCONT);
-  finish(*stale);
-  EXPECT_EQ(folder.read("progress"), "level=5\nstale=1\nown=1\n");
-  holder.say("done");
+    stale->kill(SIGCONT);
+    finish(*stale);
+    EXPECT_EQ(here.read("progress"), "level=5\nstale=1\nown=1\n");
+    holder.say("done");
+  }
 }
 
 TEST_F(FileStoreTest, ASaveThatCannotSettleSaysSoOnceAndIsTriedAgainWhenTheGameCloses) {
   // Without a lock, and another game saves before each swap: the second and third saves give up.
-  const auto busy = writer(file, "level", 3, {"NO_LOCKS", "BUSY"});
+  const auto busy = writer(file, "level", 3, {"NO_LOCKS", "BUSY"}, Timing{100, 100});
   busy->say("go");
   EXPECT_THAT(warnings_until(*busy, "saved"), ElementsAre(HasSubstr("kept replacing")));
   busy->kill(SIGUSR1);
@@ -428,6 +447,8 @@ TEST_F(FileStoreTest, HandEditedLinesAreReadAsTheyMean) {
       {"a leading +", "level=+3\n", 3, false},
       {"a key twice: the higher", "level=5\nseen=true\nlevel=2\nseen=false\n", 5, true},
       {"line ends of another system", "level=3\r\nseen=true\r\n", 3, true},
+      {"blanks up to the most that is read", "level=3\n" + std::string(longest - 9, ' ') + "\n", 3,
+       false},
   };
   for (const auto& [edit, text, level, seen] : cases) {
     SCOPED_TRACE(edit);
@@ -453,6 +474,205 @@ TEST_F(FileStoreTest, WhatCannotBeReadIsLeftAloneWithNoLockBesideIt) {
     EXPECT_THAT(log.warnings, ElementsAre(HasSubstr((folder / name).string())));
   }
   EXPECT_THAT(files_in(folder), ElementsAre("folder", "pipe"));
+}
+
+TEST_F(FileStoreTest, WhatAFlushWritesIsReadBackWhole) {
+  const auto keys = [](char name, std::size_t bytes) {
+    std::string text;
+    for (int key = 0; text.size() < bytes; ++key) text += name + std::to_string(key) + "=1\n";
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<std::string> saved_meanwhile;  // by another game
+  } rows[] = {
+      {"a line of 65,535 bytes without its end", std::string(65'533, 'k') + "=1", {}},
+      {"two files of 40 KB with keys of their own", keys('a', 40'000), keys('b', 40'000)},
+  };
+  for (const auto& [name, text, saved_meanwhile] : rows) {
+    SCOPED_TRACE(name);
+    folder.write("progress", text);
+    {
+      FileStore store(file, log);
+      if (saved_meanwhile) folder.write("progress", *saved_meanwhile);
+      store.set_bool("won", true);
+      store.flush();
+    }
+    const std::string written = folder.read("progress");
+    const FileStore after(file, log);
+    std::istringstream lines(text + "\n" + saved_meanwhile.value_or(""));
+    int read = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty()) continue;
+      EXPECT_EQ(after.get_int(line.substr(0, line.find('='))), 1) << line.substr(0, 20);
+      ++read;
+    }
+    EXPECT_EQ(std::ranges::count(written, '\n'), read + 1);
+    EXPECT_TRUE(after.get_bool("won"));
+  }
+  EXPECT_THAT(log.warnings, IsEmpty());
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+}
+
+TEST_F(FileStoreTest, AFolderClearedWhileTheGameRunsIsMadeAgainAtTheNextSave) {
+  file = folder / "keysneak/progress";
+  FileStore store(file, log);
+  store.set_int("level", 1);
+  store.flush();
+  fs::remove_all(folder / "keysneak");
+  store.set_int("level", 2);
+  store.flush();
+  EXPECT_EQ(folder.read("keysneak/progress"), "level=2\n");
+  EXPECT_THAT(log.warnings, IsEmpty());
+}
+
+TEST_F(FileStoreTest, AStoreThatBecomesALinkIsSavedWhereTheLinkLeads) {
+  const fs::path real = folder / "real/progress";
+  const struct {
+    const char* when;
+    std::function<void()> save;
+  } rows[] = {
+      {"between two saves",
+       [&] {
+         FileStore store(file, log);
+         fs::remove(file);
+         fs::create_symlink("real/progress", file);
+         store.set_int("level", 1);
+         store.flush();
+       }},
+      {"during a save",
+       [&] { log.warnings = save_and_close(*writer(file, "level", 1, {"LINK=real/progress"})); }},
+  };
+  for (const auto& [when, save] : rows) {
+    SCOPED_TRACE(when);
+    log.warnings.clear();
+    fs::remove_all(folder / "real");
+    fs::remove(file);
+    fs::create_directory(folder / "real");
+    folder.write("progress", "level=0\n");
+    folder.write("real/progress", "other=5\n");
+    save();
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(folder.read("real/progress"), "level=1\nother=5\n");
+    EXPECT_THAT(log.warnings, ElementsAre(HasSubstr("now leads to " + real.string())));
+    EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock", "real"));
+  }
+}
+
+TEST_F(FileStoreTest, FourWritersLoseNothingWhereRenameTakesNoFlags) {
+  constexpr int writes = 50;
+  const struct {
+    const char* name;
+    bool file_there;
+    std::vector<std::string> troubles;
+  } rows[] = {
+      {"a new file", false, {"NO_SWAP"}},
+      {"a new file, no locks", false, {"NO_SWAP", "NO_LOCKS"}},
+      {"a new file, no locks, no hard links", false, {"NO_SWAP", "NO_LOCKS", "NO_LINKS"}},
+      {"a file there, no locks", true, {"NO_SWAP", "NO_LOCKS"}},
+  };
+  for (const auto& [name, file_there, troubles] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    if (file_there) here.write("progress", "level=1\n");
+    std::vector<std::unique_ptr<ChildProcess>> writers;
+    for (const char* key : {"one", "two", "three", "four"}) {
+      writers.push_back(writer(here / "progress", key, writes, troubles));
+    }
+    for (const auto& child : writers) child->say("go");
+    for (const auto& child : writers) {
+      EXPECT_THAT(finish(*child), testing::Each(HasSubstr("no locks on its file system")));
+    }
+
+    const FileStore after(here / "progress", log);
+    for (const char* key : {"one", "two", "three", "four"})
+      EXPECT_EQ(after.get_int(key), writes) << key;
+    EXPECT_EQ(after.get_int("level"), file_there ? 1 : 0);
+    EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
+  }
+}
+
+struct Stopped {
+  const char* name;
+  std::vector<std::string> troubles;
+  int others;
+  std::vector<std::string> said;  // by each of the others
+};
+
+void PrintTo(const Stopped& row, std::ostream* out) {
+  *out << row.name;
+}
+
+struct StoppedHolderTest : FileStoreTest, testing::WithParamInterface<Stopped> {};
+
+TEST_P(StoppedHolderTest, CostsTheOthersOneWaitAndPutsBackNothing) {
+  constexpr Timing patient{.lock_patience_ms = 320, .settling_ms = 1000};
+  constexpr int writes = 100;
+  const auto& [name, troubles, others, said] = GetParam();
+  folder.write("progress", "level=1\n");
+  // It holds the lock, with a draft of what it read before the others saved.
+  std::vector<std::string> stalling = troubles;
+  stalling.push_back("STALL");
+  const auto stopped = writer(file, "stopped", 1, stalling, patient);
+  stopped->say("go");
+  ASSERT_TRUE(stopped->wait_until_stopped());
+
+  // A wait at each of their saves would take the deadline.
+  const std::vector<std::string> keys = {"one", "two", "three"};
+  std::vector<std::unique_ptr<ChildProcess>> writers;
+  for (int other = 0; other < others; ++other) {
+    writers.push_back(start_writer(file, keys[other], writes, troubles, patient));
+  }
+  std::vector<std::vector<std::string>> warnings;
+  for (const auto& child : writers) warnings.push_back(ready(*child));
+  for (const auto& child : writers) child->say("go");
+  std::vector<Matcher<std::string>> lines;
+  for (const std::string& line : said) lines.push_back(HasSubstr(line));
+  for (int other = 0; other < others; ++other) {
+    for (const std::string& warning : finish(*writers[other])) warnings[other].push_back(warning);
+    EXPECT_THAT(warnings[other], ElementsAreArray(lines)) << keys[other];
+  }
+
+  stopped->kill(SIGCONT);
+  EXPECT_THAT(finish(*stopped), testing::Each(HasSubstr("no locks on its file system")))
+      << "no claim that others kept replacing its save";
+  const FileStore after(file, log);
+  for (int other = 0; other < others; ++other) {
+    EXPECT_EQ(after.get_int(keys[other]), writes) << keys[other];
+  }
+  EXPECT_EQ(after.get_int("stopped"), 1);
+  EXPECT_EQ(after.get_int("level"), 1);
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StoppedHolderTest,
+    testing::Values(Stopped{"LockUsable", {}, 3, {"could not lock"}},
+                    Stopped{"NoLocks", {"NO_LOCKS"}, 3, {"no locks on its", "(process "}},
+                    // Without a lock, two of the others could undo each other's saves.
+                    Stopped{"NoSwapNoLocks",
+                            {"NO_SWAP", "NO_LOCKS"},
+                            1,
+                            {"no locks on its", "(process ", "cannot swap files"}}),
+    [](const testing::TestParamInfo<Stopped>& row) { return row.param.name; });
+
+TEST_F(FileStoreTest, ThousandsOfDraftsOfKilledGamesAreTakenInAtOnce) {
+  constexpr int drafts = 5000;
+  ChildProcess gone([](const ChildProcess&) { return 0; });
+  gone.wait();
+  for (int draft = 0; draft < drafts; ++draft) {
+    char name[64];
+    std::snprintf(name, sizeof name, "progress.new-%d-%08x", gone.pid(), draft);
+    folder.write(name, "key" + std::to_string(draft) + "=1\n");
+  }
+  // A cost that grew faster than their number would take the deadline.
+  save_and_close(*writer(file, "level", 1));
+  const FileStore after(file, log);
+  for (int draft = 0; draft < drafts; ++draft) {
+    ASSERT_EQ(after.get_int("key" + std::to_string(draft)), 1) << draft;
+  }
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
 }  // namespace

@@ -144,10 +144,11 @@ TEST(Progress, WhateverTheFileHoldsTheReadableProgressLastsAndLaterWinsAreSaved)
 
 // A game in a process of its own, on the map of a shared progress file. When told, it wins its
 // levels from the first badge on, and says what `Level` is then.
-ChildProcess game_on(const std::filesystem::path& file, int wins) {
-  return ChildProcess([&file, wins](const ChildProcess& parent) {
+ChildProcess game_on(const std::filesystem::path& file, int wins,
+                     platform::StoreTiming timing = {}) {
+  return ChildProcess([&file, wins, timing](const ChildProcess& parent) {
     WarningLog log;
-    platform::FileStore store(file, log);
+    platform::FileStore store(file, log, timing);
     Game game({}, {.store = &store, .harmless_sweeps = true});
     const int open = open_badges(game);
     parent.say(std::to_string(open));
@@ -196,11 +197,13 @@ TEST(Progress, AGameStalledInItsSaveWhileAnotherWinsAllPutsBackNothing) {
   const ScratchFolder folder;
   folder.write("progress", progress(0, 1));
   // It holds the lock, with a draft of what it read before the other game's wins.
-  const auto stalled = writer(folder / "progress", "stalled", 1, {"STALL"});
+  const auto stalled = writer(folder / "progress", "stalled", 1, {"STALL"}, Timing{100, 1000});
   stalled->say("go");
   ASSERT_TRUE(stalled->wait_until_stopped());
 
-  ChildProcess winner = game_on(folder / "progress", keysneak::level_count());
+  using namespace std::chrono_literals;
+  ChildProcess winner =
+      game_on(folder / "progress", keysneak::level_count(), {.lock_patience = 100ms});
   EXPECT_EQ(winner.hear(), "1");
   winner.say("play");
   const int last = keysneak::level_count() - 1;

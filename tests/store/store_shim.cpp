@@ -6,6 +6,7 @@
 //   KEYSNEAK_SHIM_STALL      the first fsync of a file stops the process, as a hanging disk would
 //   KEYSNEAK_SHIM_KILL       the first swap of two files kills the process right after it
 //   KEYSNEAK_SHIM_PAUSE      the first swap stops the process right after it
+//   KEYSNEAK_SHIM_LINK=PATH  just before the first swap, the store becomes a link to PATH
 //   KEYSNEAK_SHIM_BUSY       after each swap another game has saved where the swap put the old
 //                            file, until the process gets SIGUSR1
 #include <dlfcn.h>
@@ -86,6 +87,12 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
             : (flags & RENAME_NOREPLACE) && there ? EEXIST
                                                   : EINVAL;
     return -1;
+  }
+  static bool linked = false;
+  const char* link_to = std::getenv("KEYSNEAK_SHIM_LINK");
+  if (link_to && (flags & RENAME_EXCHANGE) && !std::exchange(linked, true)) {
+    unlinkat(to_folder, to, 0);
+    symlinkat(link_to, to_folder, to);
   }
   const int result = real<int(int, const char*, int, const char*, unsigned)>("renameat2")(
       from_folder, from, to_folder, to, flags);

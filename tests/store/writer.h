@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,23 +25,47 @@ inline std::vector<std::string> warnings_until(const ChildProcess& child, const 
   return warnings;
 }
 
-// A game in a process of its own that sets `key` to 1, 2, ... `count`, saving each. The troubles
-// are those of the shim: NO_LOCKS, STALL, KILL, BUSY.
-inline std::unique_ptr<ChildProcess> writer(const std::filesystem::path& file,
-                                            const std::string& key, int count,
-                                            const std::vector<std::string>& troubles = {}) {
+// How long a writer waits for the lock, and goes on saving while others replace its saves.
+struct Timing {
+  int lock_patience_ms;
+  int settling_ms;
+};
+
+// A game in a process of its own that sets `key` to 1, 2, ... `count`, saving each, once it is
+// told to go. The troubles are those of the shim: NO_LOCKS, NO_SWAP, NO_LINKS, STALL, KILL, PAUSE,
+// BUSY. Without a timing, the game's own.
+inline std::unique_ptr<ChildProcess> start_writer(const std::filesystem::path& file,
+                                                  const std::string& key, int count,
+                                                  const std::vector<std::string>& troubles = {},
+                                                  std::optional<Timing> timing = {}) {
   std::vector<std::string> environment;
   if (!troubles.empty()) {
     environment.push_back(std::string("LD_PRELOAD=") + KEYSNEAK_STORE_SHIM);
     // The sanitizers' runtime would rather come first.
     environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
-  for (const std::string& trouble : troubles)
-    environment.push_back("KEYSNEAK_SHIM_" + trouble + "=1");
-  auto child = std::make_unique<ChildProcess>(
-      std::vector<std::string>{KEYSNEAK_STORE_WRITER, file, key, std::to_string(count)},
-      environment);
-  warnings_until(*child, "ready");
+  for (const std::string& trouble : troubles) {
+    environment.push_back("KEYSNEAK_SHIM_" + trouble + (trouble.find('=') != std::string::npos ? "" : "=1"));
+  }
+  std::vector<std::string> command{KEYSNEAK_STORE_WRITER, file, key, std::to_string(count)};
+  if (timing) {
+    command.push_back(std::to_string(timing->lock_patience_ms));
+    command.push_back(std::to_string(timing->settling_ms));
+  }
+  return std::make_unique<ChildProcess>(command, environment);
+}
+
+// Its warnings until it has opened the store.
+inline std::vector<std::string> ready(const ChildProcess& child) {
+  return warnings_until(child, "ready");
+}
+
+inline std::unique_ptr<ChildProcess> writer(const std::filesystem::path& file,
+                                            const std::string& key, int count,
+                                            const std::vector<std::string>& troubles = {},
+                                            std::optional<Timing> timing = {}) {
+  auto child = start_writer(file, key, count, troubles, timing);
+  ready(*child);
   return child;
 }
 

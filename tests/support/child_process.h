@@ -1,18 +1,88 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tests {
 
-// A function run in a process of its own, as a second game would be. The two talk in lines.
+// Kills a process once a wait for it has gone on too long, which ends the wait.
+class Deadline {
+ public:
+  // Far longer than anything that a child is waited for takes, even on a loaded machine.
+  static constexpr std::chrono::seconds limit{30};
+
+  explicit Deadline(pid_t process) : process_(process), thread_([this] { watch(); }) {}
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+  ~Deadline() {
+    {
+      const std::scoped_lock lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // What `wait` returns. A test that waited past the limit fails.
+  template <class Wait>
+  auto within(const char* what, Wait wait) {
+    {
+      const std::scoped_lock lock(mutex_);
+      until_ = std::chrono::steady_clock::now() + limit;
+    }
+    changed_.notify_all();
+    auto result = wait();
+    const std::scoped_lock lock(mutex_);
+    until_.reset();
+    if (std::exchange(killed_, false)) {
+      ADD_FAILURE() << "waited over " << limit.count() << " s for a child to " << what
+                    << "; it was killed";
+    }
+    return result;
+  }
+
+ private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      if (!until_) {
+        changed_.wait(lock);
+      } else if (changed_.wait_until(lock, *until_) == std::cv_status::timeout && until_ &&
+                 std::chrono::steady_clock::now() >= *until_) {
+        ::kill(process_, SIGKILL);
+        killed_ = true;
+        until_.reset();
+      }
+    }
+  }
+
+  pid_t process_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::chrono::steady_clock::time_point> until_;
+  bool killed_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// A function run in a process of its own, as a second game would be. The two talk in lines. Every
+// wait for the child has a deadline, past which the child is killed and the test fails.
 class ChildProcess {
  public:
   // What the function returns is the child's exit status.
@@ -37,6 +107,8 @@ class ChildProcess {
     close(up[1]);
     in_ = up[0];
     out_ = down[1];
+    // Only the parent's waits: a child has no thread to watch with.
+    deadline_ = std::make_unique<Deadline>(pid_);
   }
   // A program, which talks on its standard input and output. `environment` adds "NAME=value"s.
   ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment)
@@ -56,7 +128,7 @@ class ChildProcess {
     close(in_);
     if (!ended_) {
       ::kill(pid_, SIGKILL);
-      wait();
+      waitpid(pid_, nullptr, 0);
     }
   }
 
@@ -70,32 +142,46 @@ class ChildProcess {
   }
   // Waits for the other end's next line; empty once it has gone.
   std::string hear() const {
-    std::string line;
-    for (char c; read(in_, &c, 1) == 1 && c != '\n';) line += c;
-    return line;
+    return within("say a line", [&] {
+      std::string line;
+      for (char c; read(in_, &c, 1) == 1 && c != '\n';) line += c;
+      return line;
+    });
   }
 
   void kill(int signal) const { ::kill(pid_, signal); }
   // Whether it has stopped, as by SIGSTOP, rather than ended.
   bool wait_until_stopped() {
-    int status = 0;
-    if (waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+    const int status = within("stop", [&] {
+      int status = 0;
+      waitpid(pid_, &status, WUNTRACED);
+      return status;
+    });
     ended_ = !WIFSTOPPED(status);
     return !ended_;
   }
   // The exit status, or the number of the signal that ended it, negated.
   int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    const int status = within("end", [&] {
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      return status;
+    });
     ended_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
 
  private:
+  template <class Wait>
+  std::invoke_result_t<Wait> within(const char* what, Wait wait) const {
+    return deadline_ ? deadline_->within(what, wait) : wait();
+  }
+
   pid_t pid_ = -1;
   int in_ = -1;
   int out_ = -1;
   bool ended_ = false;
+  std::unique_ptr<Deadline> deadline_;
 };
 
 }  // namespace tests

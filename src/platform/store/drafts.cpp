@@ -120,24 +120,28 @@ std::error_code Draft::write(const fs::path& store, const std::string& text) {
 }
 
 Draft::Placement Draft::put_in_place(const fs::path& store) {
-  using Outcome = Placement::Outcome;
   if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, store.c_str(), RENAME_EXCHANGE) == 0) {
     return swapped(store);
   }
-  Placement placed;
-  if (errno == ENOENT) {
-    placed = first(store);
-  } else if (flags_refused(errno)) {
-    placed.outcome = Outcome::replaced_unseen;
-    if (rename(path_.c_str(), store.c_str()) != 0) placed.error = last_error();
-  } else {
-    placed.error = last_error();
-  }
-  if (!placed.error && placed.outcome != Outcome::taken) {
+  if (errno == ENOENT) return placed(first(store), store);
+  if (flags_refused(errno)) return {.outcome = Placement::Outcome::cannot_swap};
+  return {.error = last_error()};
+}
+
+Draft::Placement Draft::replace(const fs::path& store) {
+  struct stat status{};
+  if (lstat(store.c_str(), &status) != 0 && errno == ENOENT) return placed(first(store), store);
+  Placement replaced{.outcome = Placement::Outcome::replaced_unseen};
+  if (rename(path_.c_str(), store.c_str()) != 0) replaced.error = last_error();
+  return placed(replaced, store);
+}
+
+Draft::Placement Draft::placed(Placement placement, const fs::path& store) {
+  if (!placement.error && placement.outcome != Placement::Outcome::taken) {
     sync_folder(store);
     keep();  // its name is the store's now
   }
-  return placed;
+  return placement;
 }
 
 Draft::Placement Draft::swapped(const fs::path& store) {
@@ -172,7 +176,7 @@ Draft::Placement Draft::swapped(const fs::path& store) {
 // A first save must not replace another game's.
 Draft::Placement Draft::first(const fs::path& store) {
   using Outcome = Placement::Outcome;
-  Placement placed{.outcome = Outcome::first};
+  const Placement placed{.outcome = Outcome::first};
   if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, store.c_str(), RENAME_NOREPLACE) == 0) {
     return placed;
   }
@@ -186,9 +190,8 @@ Draft::Placement Draft::first(const fs::path& store) {
   if (errno == EEXIST) return {.outcome = Outcome::taken};
   if (!links_refused(errno)) return {.error = last_error()};
   // Safe only under the lock; without it, what the file holds now tells.
-  placed.outcome = Outcome::replaced_unseen;
-  if (rename(path_.c_str(), store.c_str()) != 0) placed.error = last_error();
-  return placed;
+  if (rename(path_.c_str(), store.c_str()) != 0) return {.error = last_error()};
+  return {.outcome = Outcome::replaced_unseen};
 }
 
 std::vector<LeftDraft> left_drafts(const fs::path& store, bool locked,

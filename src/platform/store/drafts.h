@@ -36,7 +36,9 @@ class Draft {
       first,
       // A store appeared since it was looked for, and nothing was replaced.
       taken,
-      // The file system cannot swap files: the draft replaced the store, unseen.
+      // The file system cannot swap files, and nothing was replaced.
+      cannot_swap,
+      // The draft replaced the store, unseen.
       replaced_unseen,
       // The store had become a link, which is back in its place; nothing was replaced.
       link,
@@ -45,7 +47,11 @@ class Draft {
     Outcome outcome = Outcome::swapped;
     std::string displaced;  // what a swap displaced
   };
+  // Swaps it with the store, or makes it the store if there is none.
   Placement put_in_place(const std::filesystem::path& store);
+  // Puts it in the store's place where the file system cannot swap files. A first store still
+  // replaces none that appeared meanwhile.
+  Placement replace(const std::filesystem::path& store);
 
   // Leaves it for the next game to take in: it holds what a swap displaced, and no save holds that
   // yet.
@@ -56,6 +62,8 @@ class Draft {
 
   Placement swapped(const std::filesystem::path& store);
   Placement first(const std::filesystem::path& store);
+  // Once its name is the store's, it is no longer this draft's.
+  Placement placed(Placement placement, const std::filesystem::path& store);
 
   std::filesystem::path path_;
   int handle_;

@@ -281,19 +281,24 @@ SharedFile::Landing SharedFile::land(const std::string& text, const Reading& in_
   Landing landing;
   std::unique_ptr<Draft> draft = Draft::create(file_, landing.error);
   if (!draft || (landing.error = draft->write(file_, text))) return landing;
+  using Outcome = Draft::Placement::Outcome;
+  Draft::Placement placed;
+  if (can_swap_) {
+    placed = draft->put_in_place(file_);
+    can_swap_ = placed.outcome != Outcome::cannot_swap;
+  }
   if (!can_swap_) {
-    // A plain rename replaces unseen: what another game saved since is looked for just before.
+    // A plain rename replaces unseen, so what another game saved since is looked for just before.
     std::optional<Reading> now = read_file(landing.error);
     if (!now) return landing;
     if (now->text != in_file.text) {
       landing.other = std::move(now);
       return landing;
     }
+    placed = draft->replace(file_);
   }
-  Draft::Placement placed = draft->put_in_place(file_);
   if ((landing.error = placed.error)) return landing;
 
-  using Outcome = Draft::Placement::Outcome;
   switch (placed.outcome) {
     case Outcome::swapped:
       landing.swapped = true;
@@ -305,7 +310,6 @@ SharedFile::Landing SharedFile::land(const std::string& text, const Reading& in_
     case Outcome::first:
       return landing;
     case Outcome::replaced_unseen:
-      can_swap_ = false;
       if (!locked) {
         warn_once(told_.unsafe, "saving " + file_.string() +
                                     " without a lock, on a file system that cannot swap files: "
@@ -316,6 +320,7 @@ SharedFile::Landing SharedFile::land(const std::string& text, const Reading& in_
       follow_link();
       break;
     case Outcome::taken:
+    case Outcome::cannot_swap:
       break;
   }
   // Nothing was replaced, or what was is unknown: the file tells what it holds now.

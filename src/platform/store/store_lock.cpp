@@ -205,9 +205,9 @@ StoreLock::Wait StoreLock::lock(int& handle) {
 void StoreLock::lock_owner_file() {
   const std::string owner = this_game();
   const Clock::time_point give_up = Clock::now() + patience_;
-  Identity holder;
-  Clock::time_point holder_since;
-  std::string holder_text;
+  // The first owner file found, which may be there all along.
+  std::optional<Identity> first;
+  std::string first_text;
   for (;;) {
     const int made =
         open(owner_file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -238,18 +238,14 @@ void StoreLock::lock_owner_file() {
       clear(owner_file_, seen);
       continue;
     }
-    const Clock::time_point now = Clock::now();
-    if (seen != holder) {
-      holder = seen;
-      holder_since = now;
-      holder_text = text;
+    if (!first) {
+      first = seen;
+      first_text = text;
     }
-    if (now >= give_up) {
+    if (Clock::now() >= give_up) {
       fallback_ = Fallback::owner_file;
       busy_with_ = owner_file_;
-      if (now - holder_since >= patience_ && patience_ > 0ms) {
-        holder_ = holder_text.substr(0, holder_text.find(' '));
-      }
+      if (seen == *first && patience_ > 0ms) holder_ = first_text.substr(0, first_text.find(' '));
       return;
     }
     std::this_thread::sleep_for(1ms);
