@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "hosts/sdl/coverage.h"
+#include "hosts/sdl/kept_rows.h"
 #include "hosts/sdl/sdl_support.h"
 #include "platform/geometry.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosts/sdl/coverage.h"
+#include "hosts/sdl/kept_rows.h"
 #include "platform/graphics.h"
 
 namespace hosts {

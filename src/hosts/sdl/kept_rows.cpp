@@ -1,4 +1,4 @@
-#include "hosts/sdl/coverage.h"
+#include "hosts/sdl/kept_rows.h"
 
 #include <algorithm>
 #include <vector>
