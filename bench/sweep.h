@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+#include <type_traits>
 #include <vector>
 
 #include "hosts/sdl/sdl_support.h"
 #include "support/game.h"
+#include "support/listeners.h"
 
 namespace bench {
 
@@ -15,7 +18,7 @@ class Sweep {
  public:
   explicit Sweep(SDL_Renderer* renderer)
       : renderer_(renderer),
-        graphics_(renderer, hosts::resource_folder()),
+        graphics_(graphics_of(renderer, log_)),
         game_({.level = 10}, {.graphics = &graphics_}) {
     game_.wait_for("Level_light1.png").wait(0.3);
     // What is still loading belongs to the level's entry, not to its drawing.
@@ -41,7 +44,18 @@ class Sweep {
   }
 
  private:
+  // The game's graphics tell the log what libpng finds amiss; the yardstick's tell nobody.
+  static Graphics graphics_of(SDL_Renderer* renderer, platform::Log& log) {
+    if constexpr (std::is_constructible_v<Graphics, SDL_Renderer*, std::filesystem::path,
+                                          platform::Log&>) {
+      return Graphics(renderer, hosts::resource_folder(), log);
+    } else {
+      return Graphics(renderer, hosts::resource_folder());
+    }
+  }
+
   SDL_Renderer* renderer_;
+  tests::WarningLog log_;
   Graphics graphics_;
   tests::Game game_;
 };

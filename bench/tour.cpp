@@ -16,6 +16,7 @@
 #include "figures.h"
 #include "hosts/sdl/sdl_graphics.h"
 #include "levels/level_list.h"
+#include "support/listeners.h"
 #include "support/player.h"
 #include "window.h"
 
@@ -153,7 +154,8 @@ class Tour {
   void tap_when(const std::string& image) { game_.wait_for(image).tap(image); }
 
   std::optional<hosts::Window> window_;  // outlives the images
-  hosts::SdlGraphics graphics_{hosts::resource_folder()};
+  tests::WarningLog log_;
+  hosts::SdlGraphics graphics_{hosts::resource_folder(), log_};
   tests::Game game_{{}, {.graphics = &graphics_}};
   Worst map_first_{"map_first"};
   Worst map_again_{"map_again"};

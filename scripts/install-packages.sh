@@ -5,7 +5,7 @@ set -euo pipefail
 
 declare -A needs=(
   [build]="cmake ninja-build pkg-config fonts-liberation libgl1-mesa-dri
-           libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libpng-dev
+           libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libpng-dev
            libgtest-dev libgmock-dev libbenchmark-dev"
   [default]=g++
   [sanitize]=g++

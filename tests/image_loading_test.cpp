@@ -1,16 +1,20 @@
-#include <SDL_image.h>
 #include <gmock/gmock.h>
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "hosts/sdl/image_file.h"
 #include "hosts/sdl/image_loader.h"
 #include "hosts/sdl/offscreen.h"
 #include "hosts/sdl/sdl_graphics.h"
+#include "support/listeners.h"
 #include "support/scratch_folder.h"
 
 namespace tests {
@@ -42,23 +46,62 @@ OwnedSurface stripes(int width = tests::width, int height = tests::height) {
   return surface;
 }
 
-// As some drawing programs save them: rows in seven passes, which cannot be read one at a time.
-void save_interlaced(const SDL_Surface& picture, const std::filesystem::path& file) {
+// A picture as libpng writes it. Its samples are one to a byte below eight bits, and two bytes,
+// high first, at sixteen.
+struct PngFile {
+  int width = 0;
+  int height = 0;
+  int colour_type = PNG_COLOR_TYPE_RGBA;
+  int depth = 8;
+  bool interlaced = false;
+  std::vector<std::vector<png_byte>> rows;
+  std::vector<png_color> palette;
+  std::vector<png_byte> palette_alpha;  // its tRNS
+  std::optional<png_color_16> key;      // the tRNS of grey or RGB: the clear colour
+  const char* text = nullptr;
+};
+
+void write_png(const PngFile& picture, const std::filesystem::path& file) {
   std::FILE* out = std::fopen(file.c_str(), "wb");
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, out);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.w), static_cast<png_uint_32>(picture.h),
-               8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_bytep> rows;
-  for (int y = 0; y < picture.h; ++y) {
-    rows.push_back(static_cast<png_bytep>(picture.pixels) + y * picture.pitch);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), picture.depth, picture.colour_type,
+               picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!picture.palette.empty()) {
+    png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
   }
+  if (!picture.palette_alpha.empty() || picture.key) {
+    png_set_tRNS(png, info, picture.palette_alpha.data(),
+                 static_cast<int>(picture.palette_alpha.size()),
+                 picture.key ? &*picture.key : nullptr);
+  }
+  png_text text{};
+  if (picture.text) {
+    text = {.compression = PNG_TEXT_COMPRESSION_NONE,
+            .key = const_cast<char*>("Comment"),
+            .text = const_cast<char*>(picture.text)};
+    png_set_text(png, info, &text, 1);
+  }
+  std::vector<png_bytep> rows;
+  for (const auto& row : picture.rows) rows.push_back(const_cast<png_bytep>(row.data()));
   png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_write_png(png, info, picture.depth < 8 ? PNG_TRANSFORM_PACKING : PNG_TRANSFORM_IDENTITY,
+                nullptr);
   png_destroy_write_struct(&png, &info);
   std::fclose(out);
+}
+
+// As some drawing programs save them: rows in seven passes, which cannot be read one at a time.
+void save_interlaced(const SDL_Surface& picture, const std::filesystem::path& file) {
+  PngFile png{.width = picture.w, .height = picture.h, .interlaced = true};
+  for (int y = 0; y < picture.h; ++y) {
+    const auto* row = static_cast<const png_byte*>(picture.pixels) + y * picture.pitch;
+    png.rows.emplace_back(row, row + picture.w * 4);
+  }
+  write_png(png, file);
 }
 
 platform::Frame showing(const platform::Image& image) {
@@ -91,7 +134,7 @@ class ImageLoading : public testing::Test {
  protected:
   ImageLoading() {
     const OwnedSurface picture = stripes();
-    IMG_SavePNG(picture.get(), (folder / "stripes.png").c_str());
+    hosts::save_png(*picture, folder / "stripes.png");
   }
 
   // The same picture as one texture, drawn as the game draws it.
@@ -110,12 +153,13 @@ class ImageLoading : public testing::Test {
   }
 
   ScratchFolder folder;
+  WarningLog log;
 };
 
 // As in the game, which loads its first images while its window opens.
 TEST_F(ImageLoading, ALargeImageShowsWholeAsSoonAsItIsDrawn) {
   const hosts::Offscreen screen(view);
-  hosts::SdlGraphics graphics(folder / "");
+  hosts::SdlGraphics graphics(folder / "", log);
   const auto image = graphics.load_image("stripes.png");
   EXPECT_EQ(image->pixels(), (Size{1200, 1800}));
 
@@ -127,7 +171,7 @@ TEST_F(ImageLoading, ALargeImageShowsWholeAsSoonAsItIsDrawn) {
 TEST_F(ImageLoading, AnInterlacedImageShowsAsTheOthersDo) {
   save_interlaced(*stripes(), folder / "interlaced.png");
   const hosts::Offscreen screen(view);
-  hosts::SdlGraphics graphics(screen.renderer(), folder / "");
+  hosts::SdlGraphics graphics(screen.renderer(), folder / "", log);
   const auto image = graphics.load_image("interlaced.png");
   graphics.draw(showing(*image));
   EXPECT_LT(differing_share(*screen.picture(), *drawn_whole()), 0.01);
@@ -135,7 +179,7 @@ TEST_F(ImageLoading, AnInterlacedImageShowsAsTheOthersDo) {
 
 TEST_F(ImageLoading, ImagesLetGoOfBeforeTheyAreShownLeaveTheOthersWhole) {
   hosts::Offscreen screen(view);
-  hosts::SdlGraphics graphics(screen.renderer(), folder / "");
+  hosts::SdlGraphics graphics(screen.renderer(), folder / "", log);
   std::vector<std::unique_ptr<platform::Image>> images;
   for (int i = 0; i < 12; ++i) {
     images.push_back(graphics.load_image("stripes.png"));
@@ -148,19 +192,215 @@ TEST_F(ImageLoading, ImagesLetGoOfBeforeTheyAreShownLeaveTheOthersWhole) {
   EXPECT_LT(differing_share(*screen.picture(), *drawn_whole()), 0.01);
 }
 
-TEST_F(ImageLoading, AFileThatCannotBeDecodedIsNamedWhenItIsFirstDrawn) {
-  hosts::Offscreen screen(view);
-  hosts::SdlGraphics graphics(screen.renderer(), folder / "");
-  const std::string header = folder.read("stripes.png").substr(0, 24);
-  folder.write("broken.png", header + "no pictures here");
+// The bytes of a small picture of each colour, with a line of text.
+std::string small_png(const ScratchFolder& folder, PngFile picture) {
+  picture.width = 3;
+  picture.height = 2;
+  picture.text = "a line of text";
+  const int samples = picture.colour_type == PNG_COLOR_TYPE_PALETTE ? 1 : 4;
+  if (samples == 1) picture.palette = {{10, 20, 30}, {40, 50, 60}};
+  for (int y = 0; y < picture.height; ++y) {
+    picture.rows.emplace_back(static_cast<std::size_t>(picture.width * samples), png_byte(y));
+  }
+  write_png(picture, folder / "small.png");
+  return folder.read("small.png");
+}
 
-  const auto broken = graphics.load_image("broken.png");
-  EXPECT_EQ(broken->pixels(), (Size{1200, 1800}));
-  EXPECT_THAT([&] { graphics.draw(showing(*broken)); },
-              testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("broken.png")));
+std::string with_size(std::string png, std::uint32_t width, std::uint32_t height) {
+  for (int byte = 0; byte < 4; ++byte) {
+    png[16 + byte] = static_cast<char>(width >> (24 - 8 * byte));
+    png[20 + byte] = static_cast<char>(height >> (24 - 8 * byte));
+  }
+  return png;
+}
+
+// Each is named with its reason, and none takes long, however large it says it is: the game may not
+// hang on a file. One whose size is too large is refused at once, before anything is made for it.
+TEST_F(ImageLoading, AFileThatCannotBeDecodedIsNamedWithWhy) {
+  const std::string header = folder.read("stripes.png").substr(0, 24);
+  const std::string interlaced_palette =
+      small_png(folder, {.colour_type = PNG_COLOR_TYPE_PALETTE, .interlaced = true});
+  const std::string plain = small_png(folder, {});
+  struct Broken {
+    const char* name;
+    std::string bytes;
+    const char* why;
+    bool refused_at_once;
+  };
+  const Broken files[] = {
+      {"broken.png", header + "no pictures here", "CRC error", false},
+      // Cut short inside a chunk of text.
+      {"cut.png",
+       std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0\x1f\x15\xc4\x89"
+                   "\0\0\0\x10tEXt",
+                   41),
+       "ends too soon", false},
+      {"cut_interlaced.png", interlaced_palette.substr(0, interlaced_palette.size() - 20),
+       "ends too soon", false},
+      {"huge.png", with_size(plain, 196609, 23977), "196609 × 23977 pixels is larger", true},
+      {"largest.png", with_size(plain, 4294967295, 4294967295), "is larger", true},
+  };
+  hosts::Offscreen screen(view);
+  hosts::SdlGraphics graphics(screen.renderer(), folder / "", log);
+  for (const Broken& file : files) {
+    SCOPED_TRACE(file.name);
+    folder.write(file.name, file.bytes);
+    const auto named_with_why = testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
+        testing::HasSubstr((folder / file.name).string()), testing::HasSubstr(file.why)));
+    if (file.refused_at_once) {
+      EXPECT_THAT([&] { graphics.load_image(file.name); }, named_with_why);
+    } else {
+      const auto broken = graphics.load_image(file.name);
+      EXPECT_THAT([&] { graphics.draw(showing(*broken)); }, named_with_why);
+    }
+  }
   EXPECT_THAT([&] { graphics.load_image("missing.png"); },
               testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("missing.png")));
+  EXPECT_THAT(log.warnings, testing::IsEmpty());
 }
+
+// What libpng finds amiss in a file that it can read all the same is told once, naming the file.
+TEST_F(ImageLoading, ADamagedChunkOfTextIsToldOnceAndThePictureShows) {
+  std::string png = small_png(folder, {});
+  png[png.find("a line of text")] ^= 1;
+  folder.write("damaged.png", png);
+  hosts::Offscreen screen(view);
+  hosts::SdlGraphics graphics(screen.renderer(), folder / "", log);
+  const auto image = graphics.load_image("damaged.png");
+  graphics.draw(showing(*image));
+  graphics.draw(showing(*image));
+  EXPECT_THAT(log.warnings, testing::ElementsAre(testing::AllOf(testing::HasSubstr("damaged.png"),
+                                                                testing::HasSubstr("CRC"))));
+}
+
+// A picture of a kind of PNG, and its pixels as the game keeps them: bytes of red, green, blue and
+// alpha. Its top row is of one colour, then it has a clear margin where its kind can be clear.
+struct Kind {
+  const char* name;
+  int colour_type;
+  int depth;
+  bool with_trns;
+
+  friend void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+};
+
+constexpr int kind_width = 9;
+constexpr int kind_height = 8;
+
+// Of four levels: 0 is clear, or black where the kind cannot be clear.
+int paint(int x, int y) {
+  if (y == 0) return 2;
+  const bool margin = x == 0 || x == kind_width - 1 || y >= kind_height - 2;
+  return margin ? 0 : 1 + (2 * x + y) % 3;
+}
+
+struct Painted {
+  PngFile file;
+  std::vector<std::vector<Uint32>> pixels;
+  bool can_be_clear;
+};
+
+Painted painted(const Kind& kind) {
+  Painted out{.file = {.width = kind_width,
+                       .height = kind_height,
+                       .colour_type = kind.colour_type,
+                       .depth = kind.depth},
+              .pixels = {},
+              .can_be_clear = kind.with_trns || (kind.colour_type & PNG_COLOR_MASK_ALPHA)};
+  const int top = (1 << kind.depth) - 1;
+  // A level in the picture's samples, and in bytes: the same fraction of the top.
+  const auto sample = [&](int level) { return kind.depth == 1 ? level / 2 : level * top / 3; };
+  const auto byte = [&](int level) { return static_cast<Uint32>(sample(level) * 255 / top); };
+  const bool palette = kind.colour_type == PNG_COLOR_TYPE_PALETTE;
+  const bool grey = !(kind.colour_type & PNG_COLOR_MASK_COLOR);
+  for (int level = 0; level < 4 && palette; ++level) {
+    out.file.palette.push_back({static_cast<png_byte>(level * 80),
+                                static_cast<png_byte>(250 - level * 60),
+                                static_cast<png_byte>(level * 30 + 7)});
+  }
+  if (kind.with_trns && palette) out.file.palette_alpha = {0};
+  const auto colour = [&](int level) { return std::array{level, 3 - level, level % 2 * 3}; };
+  if (kind.with_trns && !palette) {
+    const auto clear = colour(0);
+    out.file.key = grey ? png_color_16{.gray = static_cast<png_uint_16>(sample(0))}
+                        : png_color_16{.red = static_cast<png_uint_16>(sample(clear[0])),
+                                       .green = static_cast<png_uint_16>(sample(clear[1])),
+                                       .blue = static_cast<png_uint_16>(sample(clear[2]))};
+  }
+  for (int y = 0; y < kind_height; ++y) {
+    std::vector<png_byte>& row = out.file.rows.emplace_back();
+    std::vector<Uint32>& kept = out.pixels.emplace_back();
+    for (int x = 0; x < kind_width; ++x) {
+      const int level = paint(x, y);
+      const bool clear = out.can_be_clear && level == 0;
+      std::vector<int> samples;
+      Uint32 red = 0, green = 0, blue = 0;
+      if (palette) {
+        samples = {level};
+        const png_color& entry = out.file.palette[static_cast<std::size_t>(level)];
+        red = entry.red, green = entry.green, blue = entry.blue;
+      } else if (grey) {
+        samples = {sample(level)};
+        red = green = blue = byte(level);
+      } else {
+        const auto [r, g, b] = colour(level);
+        samples = {sample(r), sample(g), sample(b)};
+        red = byte(r), green = byte(g), blue = byte(b);
+      }
+      if (kind.colour_type & PNG_COLOR_MASK_ALPHA) samples.push_back(clear ? 0 : top);
+      for (const int value : samples) {
+        if (kind.depth == 16) row.push_back(static_cast<png_byte>(value >> 8));
+        row.push_back(static_cast<png_byte>(value));
+      }
+      // A clear pixel keeps its colour.
+      kept.push_back((clear ? 0u : 0xffu) << 24 | blue << 16 | green << 8 | red);
+    }
+  }
+  return out;
+}
+
+class Kinds : public testing::TestWithParam<Kind> {};
+
+// Interlaced or not, every kind keeps its pixels, and no more of them than it inks with a clear
+// rim.
+TEST_P(Kinds, KeepTheirPixelsInterlacedOrNot) {
+  const ScratchFolder folder;
+  Painted picture = painted(GetParam());
+  // All that is inked, and a clear rim: the top row, down to a clear one.
+  const SDL_Rect kept{0, 0, kind_width, picture.can_be_clear ? kind_height - 1 : kind_height};
+  for (const bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "plain");
+    picture.file.interlaced = interlaced;
+    write_png(picture.file, folder / "kind.png");
+    const hosts::LoadedPng loaded = hosts::load_kept(folder / "kind.png");
+    EXPECT_EQ(loaded.warning, "");
+    const hosts::Coverage& coverage = loaded.kept.coverage;
+    EXPECT_EQ(coverage.opaque, !picture.can_be_clear);
+    EXPECT_EQ(coverage.kept.x, kept.x);
+    EXPECT_EQ(coverage.kept.y, kept.y);
+    EXPECT_EQ(coverage.kept.w, kept.w);
+    EXPECT_EQ(coverage.kept.h, kept.h);
+    ASSERT_TRUE(loaded.kept.pixels);
+    ASSERT_EQ(loaded.kept.pixels->h, kept.h);
+    for (int y = 0; y < kept.h; ++y) {
+      const auto row = hosts::row_of(*loaded.kept.pixels, y);
+      EXPECT_EQ(std::vector(row.begin(), row.end()), picture.pixels[y]) << "row " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Png, Kinds,
+    testing::Values(Kind{"Palette", PNG_COLOR_TYPE_PALETTE, 2, false},
+                    Kind{"PaletteWithTrns", PNG_COLOR_TYPE_PALETTE, 8, true},
+                    Kind{"GreyOfOneBit", PNG_COLOR_TYPE_GRAY, 1, false},
+                    Kind{"GreyWithTrns", PNG_COLOR_TYPE_GRAY, 8, true},
+                    Kind{"GreyOfFourBitsWithTrns", PNG_COLOR_TYPE_GRAY, 4, true},
+                    Kind{"GreyAndAlphaOf16Bits", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false},
+                    Kind{"RgbWithTrns", PNG_COLOR_TYPE_RGB, 8, true},
+                    Kind{"RgbOf16BitsWithTrns", PNG_COLOR_TYPE_RGB, 16, true},
+                    Kind{"RgbaOf16Bits", PNG_COLOR_TYPE_RGBA, 16, false}),
+    [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 // A software renderer of the size of the stripes, which draws textures at their own size,
 // unfiltered, so that what it shows of one is the texture's own pixels.
@@ -208,7 +448,7 @@ TEST_F(ImageLoading, AnImageFillsOneTextureWithItsKeptPixels) {
   for (const bool waited_for : {true, false}) {
     SCOPED_TRACE(waited_for ? "waited for" : "in bands");
     TextureReader reader;
-    hosts::ImageLoader loader;
+    hosts::ImageLoader loader(log);
     const auto image = loader.adopt(stripes());
     if (waited_for) {
       loader.finish(reader.renderer(), *image);
@@ -239,9 +479,9 @@ TEST_F(ImageLoading, AnImageFillsOneTextureWithItsKeptPixels) {
 // larger. Each image gives back its pixels once it is uploaded, and at once when it goes.
 TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
   const OwnedSurface small = stripes(width / 2, height / 2);
-  IMG_SavePNG(small.get(), (folder / "small.png").c_str());
+  hosts::save_png(*small, folder / "small.png");
   const hosts::Offscreen screen(view);
-  hosts::ImageLoader loader;
+  hosts::ImageLoader loader(log);
   const std::size_t bound = hosts::ImageLoader::pixel_bytes_to_hold;
   const auto kept_bytes = [](int w, int h) {
     return static_cast<std::size_t>((w - 2 * margin + 2) * (h - 2 * margin + 2)) * 4;

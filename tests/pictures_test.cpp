@@ -7,6 +7,7 @@
 #include "hosts/replay/replay.h"
 #include "hosts/sdl/offscreen.h"
 #include "hosts/sdl/sdl_graphics.h"
+#include "support/listeners.h"
 #include "support/scratch_folder.h"
 
 namespace tests {
@@ -134,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Scene, Pictures, testing::ValuesIn(scenes),
 TEST(SoftwareRenderer, DimsByOpacityAndByDarkness) {
   constexpr platform::Size view{64, 48};
   const hosts::Offscreen screen(view);
-  hosts::SdlGraphics graphics(screen.renderer(), hosts::resource_folder());
+  WarningLog log;
+  hosts::SdlGraphics graphics(screen.renderer(), hosts::resource_folder(), log);
   const std::unique_ptr<platform::Image> opaque = graphics.load_image("Level_bg.png");
   const auto draw = [&](std::uint8_t opacity, float darkness) {
     const platform::Transform fill{{view.width, 0}, {0, view.height}, {}};

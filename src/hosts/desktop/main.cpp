@@ -49,7 +49,7 @@ void play(platform::Log& log) {
   const platform::GlAttributes attributes = keysneak::prepare_game(engine);
   engine.scenes().install_view(view);
   // The first scene's images decode while the window opens.
-  graphics.emplace(resources);
+  graphics.emplace(resources, log);
   if (!engine.run(*graphics)) return;
   window.emplace(view.title.c_str(), view.size, attributes);
   give_back_freed_images();

@@ -1,12 +1,12 @@
 #include "hosts/desktop/window.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "hosts/sdl/image_file.h"
 
 namespace hosts {
 namespace {
@@ -72,9 +72,12 @@ bool Window::open(const char* title, platform::Size size, Uint32 flags) {
   return renderer_ != nullptr;
 }
 
+// A window without its icon plays all the same.
 void Window::set_icon(const std::filesystem::path& file) {
-  const OwnedSurface icon(IMG_Load(file.c_str()));
-  if (icon) SDL_SetWindowIcon(window_.get(), icon.get());
+  try {
+    SDL_SetWindowIcon(window_.get(), load_surface(file).get());
+  } catch (const std::runtime_error&) {
+  }
 }
 
 platform::Size Window::size() const {

@@ -106,7 +106,7 @@ void play(const Script& script, platform::Store& store, std::ostream& out, platf
   std::unique_ptr<platform::Graphics> graphics;
   if (std::ranges::count(script.commands, Kind::shot, &Command::kind) > 0) {
     screen.emplace(script.setup.view_size);
-    graphics = std::make_unique<SdlGraphics>(screen->renderer(), resource_folder());
+    graphics = std::make_unique<SdlGraphics>(screen->renderer(), resource_folder(), log);
   } else {
     graphics = std::make_unique<BlindGraphics>(resource_folder());
   }

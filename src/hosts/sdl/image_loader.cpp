@@ -11,7 +11,7 @@ constexpr int decoding_threads = 3;
 
 }  // namespace
 
-ImageLoader::ImageLoader() {
+ImageLoader::ImageLoader(platform::Log& log) : log_(log) {
   const auto run = [](void* loader) {
     static_cast<ImageLoader*>(loader)->decode();
     return 0;
@@ -36,8 +36,10 @@ std::unique_ptr<TrimmedImage> ImageLoader::load(const std::filesystem::path& fil
   auto image = std::make_unique<TrimmedImage>(size, *this);
   {
     const std::scoped_lock lock(mutex_);
-    // While it decodes: the rows that it writes and a copy of the kept ones, at most.
-    const auto bytes = static_cast<std::size_t>(size.width * size.height) * 2 * sizeof(Uint32);
+    // While it decodes: the rows that it writes and a copy of the kept ones, at most. The size is
+    // bounded, so this cannot overflow.
+    const auto bytes = static_cast<std::size_t>(size.width) *
+                       static_cast<std::size_t>(size.height) * 2 * sizeof(Uint32);
     jobs_.push_back({.file = file,
                      .shared = {.bytes = bytes, .needed = need == Need::next_frame},
                      .decoded = {},
@@ -161,14 +163,14 @@ void ImageLoader::decode() {
     lock.unlock();
 
     // Only the kept pixels wait for the upload: of some images hardly any.
-    Kept kept;
+    LoadedPng loaded;
     std::exception_ptr error;
     try {
-      kept = load_kept(file);
+      loaded = load_kept(file);
     } catch (...) {
       error = std::current_exception();
     }
-    OwnedSurface& surface = kept.pixels;
+    OwnedSurface& surface = loaded.kept.pixels;
 
     lock.lock();
     bytes_held_ -= job->shared.bytes;
@@ -180,7 +182,7 @@ void ImageLoader::decode() {
     } else {
       job->shared.bytes = surface ? static_cast<std::size_t>(surface->h * surface->pitch) : 0;
       bytes_held_ += job->shared.bytes;
-      job->decoded = {std::move(surface), kept.coverage, error};
+      job->decoded = {std::move(surface), loaded.kept.coverage, std::move(loaded.warning), error};
       job->shared.state = State::decoded;
     }
     changed_.notify_all();
@@ -210,6 +212,9 @@ bool ImageLoader::upload_step(SDL_Renderer* renderer, Jobs::iterator job, bool a
     const std::exception_ptr error = job->decoded.error;
     finish_job(job);
     std::rethrow_exception(error);
+  }
+  if (!job->decoded.warning.empty()) {
+    log_.warn(job->file.string() + ": " + std::exchange(job->decoded.warning, {}));
   }
   job->image->upload_step(renderer, job->decoded.coverage, job->decoded.surface.get(), at_once);
   if (!job->image->is_uploaded()) return false;

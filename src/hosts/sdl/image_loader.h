@@ -8,22 +8,25 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "hosts/sdl/trimmed_image.h"
+#include "platform/services.h"
 
 namespace hosts {
 
 // Decodes images on a few threads of its own, in the order in which they were asked for, and
 // uploads them on the caller's thread, a little at a time, so that no frame waits for a file. The
-// decoded pixels that wait for their upload are held to a bound.
+// decoded pixels that wait for their upload are held to a bound. What libpng finds amiss in a file
+// that it reads all the same goes to the log as the image is uploaded, once.
 class ImageLoader {
  public:
   // Large images decode one at a time: any one of them alone may go beyond it.
   static constexpr std::size_t pixel_bytes_to_hold = 16 << 20;
 
-  ImageLoader();
+  explicit ImageLoader(platform::Log& log);
   ImageLoader(const ImageLoader&) = delete;
   ImageLoader& operator=(const ImageLoader&) = delete;
   ~ImageLoader();
@@ -69,6 +72,7 @@ class ImageLoader {
     struct Decoded {
       OwnedSurface surface;
       Coverage coverage;
+      std::string warning;
       std::exception_ptr error;
     } decoded;
     // Only the game's thread touches this.
@@ -84,6 +88,7 @@ class ImageLoader {
   bool upload_step(SDL_Renderer* renderer, Jobs::iterator job, bool at_once);
   void finish_job(Jobs::iterator job);
 
+  platform::Log& log_;
   std::mutex mutex_;
   std::condition_variable changed_;
   Jobs jobs_;

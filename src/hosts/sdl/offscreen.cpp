@@ -1,6 +1,6 @@
 #include "hosts/sdl/offscreen.h"
 
-#include <SDL_image.h>
+#include "hosts/sdl/image_file.h"
 
 namespace hosts {
 namespace {
@@ -34,9 +34,7 @@ OwnedSurface Offscreen::picture() const {
 }
 
 void Offscreen::save_png(const std::filesystem::path& file) const {
-  if (IMG_SavePNG(picture().get(), file.c_str()) != 0) {
-    fail_with_sdl_error("cannot write " + file.string());
-  }
+  hosts::save_png(*picture(), file);
 }
 
 }  // namespace hosts

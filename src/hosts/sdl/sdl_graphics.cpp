@@ -83,8 +83,9 @@ void fill_outline(SDL_Renderer* renderer, SDL_Texture* texture, const Rect& cont
   }
 }
 
-SdlGraphics::SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources)
-    : renderer_(renderer), resources_(std::move(resources)) {
+SdlGraphics::SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources,
+                         platform::Log& log)
+    : renderer_(renderer), resources_(std::move(resources)), loader_(log) {
   if (TTF_Init() != 0) fail_with_sdl_error("cannot start the font library");
 }
 

@@ -10,19 +10,21 @@
 #include "hosts/sdl/image_loader.h"
 #include "hosts/sdl/sdl_support.h"
 #include "platform/graphics.h"
+#include "platform/services.h"
 
 namespace hosts {
 
 // Draws with an SDL renderer, which must outlive this, and this its images. A file that cannot be
 // loaded throws, naming it: at once if it is missing, and at the latest when it is first drawn if
-// it cannot be decoded.
+// it cannot be decoded. What libpng finds amiss in a file that it reads all the same goes to the
+// log.
 class SdlGraphics final : public platform::Graphics {
  public:
-  SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources);
+  SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources, platform::Log& log);
   // Images load before there is a renderer, but drawing waits for one. So the first scene's
   // images decode while the window opens.
-  explicit SdlGraphics(std::filesystem::path resources)
-      : SdlGraphics(nullptr, std::move(resources)) {}
+  SdlGraphics(std::filesystem::path resources, platform::Log& log)
+      : SdlGraphics(nullptr, std::move(resources), log) {}
   void set_renderer(SDL_Renderer* renderer) { renderer_ = renderer; }
   ~SdlGraphics() override;
 
