@@ -9,7 +9,7 @@ declare -A needs=(
            libgtest-dev libgmock-dev libbenchmark-dev"
   [default]=g++
   [sanitize]=g++
-  [clang]=clang
+  [clang]="clang libclang-rt-dev"
   [test]="xvfb xdotool"
   [format]=clang-format-19
   [pictures]="librsvg2-bin optipng fonts-dosis"
@@ -20,7 +20,7 @@ declare -A why=(
   [build]="to build the game"
   [default]="to compile the game"
   [sanitize]="to compile the game"
-  [clang]="to compile the game with clang++"
+  [clang]="to compile the game with clang++, and its fuzz targets"
   [test]="to try the game in a window"
   [format]="to check the formatting"
   [pictures]="to draw the pictures"
