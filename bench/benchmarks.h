@@ -15,6 +15,10 @@ int picture_difference(SDL_Renderer* renderer);
 void advance_playing(benchmark::State& state);
 void advance_paused(benchmark::State& state, double seconds_paused);
 
+// A progress file of as many keys as 64 KiB hold: read, and merged with another game's.
+void read_store(benchmark::State& state);
+void merge_stores(benchmark::State& state);
+
 // Times a program beside this one up to its first frame, and takes its figures as counters.
 void launch(benchmark::State& state, const char* command, bool cold_shaders);
 

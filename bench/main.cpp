@@ -32,6 +32,10 @@ void register_benchmarks(SDL_Renderer* renderer) {
                       RegisterBenchmark("logic/paused_10_min", advance_paused, 600)}) {
     repeat(logic, 15, 1800)->Unit(benchmark::kMicrosecond);
   }
+  for (auto* store : {RegisterBenchmark("store/read", read_store),
+                      RegisterBenchmark("store/merge", merge_stores)}) {
+    repeat(store, 5, 20)->Unit(benchmark::kMillisecond);
+  }
   // Cold, the graphics driver compiles its shaders afresh, as on a first start.
   for (auto* start :
        {RegisterBenchmark("launch/game", launch, "keysneak-bench-tour", false),

@@ -309,8 +309,9 @@ TEST_F(FileStoreTest, WithoutALockAValueThatADraftLowersForAMomentIsNotTakenIn) 
     const fs::path store = here / "progress";
     if (lock_a_folder) fs::create_directory(here / "progress.lock");
     ChildProcess holder([&](const ChildProcess& parent) {
-      const int held = lock_a_folder ? open((here / "").c_str(), O_RDONLY | O_DIRECTORY)
-                                     : open((here / "progress.lock").c_str(), O_RDWR | O_CREAT, 0600);
+      const int held = lock_a_folder
+                           ? open((here / "").c_str(), O_RDONLY | O_DIRECTORY)
+                           : open((here / "progress.lock").c_str(), O_RDWR | O_CREAT, 0600);
       flock(held, LOCK_EX);
       parent.say("holding");
       parent.hear();

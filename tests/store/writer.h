@@ -45,7 +45,8 @@ inline std::unique_ptr<ChildProcess> start_writer(const std::filesystem::path& f
     environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
   for (const std::string& trouble : troubles) {
-    environment.push_back("KEYSNEAK_SHIM_" + trouble + (trouble.find('=') != std::string::npos ? "" : "=1"));
+    environment.push_back("KEYSNEAK_SHIM_" + trouble +
+                          (trouble.find('=') != std::string::npos ? "" : "=1"));
   }
   std::vector<std::string> command{KEYSNEAK_STORE_WRITER, file, key, std::to_string(count)};
   if (timing) {

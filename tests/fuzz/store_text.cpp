@@ -1,0 +1,39 @@
+// Any bytes, as two progress files split at the first zero byte: what the store writes of either,
+// or of the two merged, reads back whole.
+
+#include "platform/store/store_text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace platform::store_text;
+
+// Written, then read again: the same values, and nothing unreadable.
+void reads_back(const platform::Entries& entries) {
+  const std::string text = text_of(entries);
+  if (entries.size() == 0 || text.size() > longest) return;
+  const Reading again = read(text);
+  if (again.damaged || !(again.entries == entries) || text_of(again.entries) != text) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = bytes.find('\0');
+  const Reading first = read(std::string(bytes.substr(0, split)));
+  const Reading second =
+      read(std::string(split == std::string_view::npos ? "" : bytes.substr(split + 1)));
+  reads_back(first.entries);
+  reads_back(second.entries);
+  for (const Merge merge : {Merge::exact, Merge::upward}) {
+    reads_back(merged(first.entries, first.entries, second.entries, merge));
+  }
+  reads_back(raised_to(first.entries, second.entries));
+  return 0;
+}
