@@ -151,6 +151,9 @@ unset DESTDIR WAYLAND_DISPLAY SDL_VIDEODRIVER
 export XDG_RUNTIME_DIR=$scratch XDG_DATA_HOME=$scratch/data SDL_AUDIODRIVER=dummy
 # By component, which leaves the build's own install_manifest.txt alone.
 "$cmake" --install "$build" --prefix "$scratch/prefix" --component keysneak >"$log"
+# The menu's entry names the game by its full path, as no PATH need hold it.
+menu_entry=$scratch/prefix/share/applications/keysneak.desktop
+grep -qx "Exec=\"$keysneak\"" "$menu_entry" || fail "the menu starts $(grep ^Exec= "$menu_entry")"
 
 Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>display 2>>"$log" &
 eventually test -s display
