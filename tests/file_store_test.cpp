@@ -325,7 +325,8 @@ TEST_F(FileStoreTest, WithoutALockAValueThatADraftLowersForAMomentIsNotTakenIn) 
     ASSERT_TRUE(stale->wait_until_stopped());
     save_and_close(*writer(store, "level", 5, {"NO_LOCKS"}, quick));
 
-    FileStore game(store, log, {.lock_patience = 100ms});
+    // Without waiting, which would leave a thread here blocked in flock for the next row's forks.
+    FileStore game(store, log, {.lock_patience = 0ms});
     // Now its draft stands in the file for a moment, with level 1.
     stale->kill(SIGCONT);
     ASSERT_TRUE(stale->wait_until_stopped());

@@ -5,80 +5,49 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace tests {
 
-// Kills a process once a wait for it has gone on too long, which ends the wait.
+// Kills the process that a wait is for once the wait has gone on too long, which ends the wait. An
+// alarm, not a thread: a child forked while another thread holds a lock would inherit it held.
 class Deadline {
  public:
   // Far longer than anything that a child is waited for takes, even on a loaded machine.
-  static constexpr std::chrono::seconds limit{30};
-
-  explicit Deadline(pid_t process) : process_(process), thread_([this] { watch(); }) {}
-  Deadline(const Deadline&) = delete;
-  Deadline& operator=(const Deadline&) = delete;
-  ~Deadline() {
-    {
-      const std::scoped_lock lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
+  static constexpr unsigned limit_seconds = 30;
 
   // What `wait` returns. A test that waited past the limit fails.
   template <class Wait>
-  auto within(const char* what, Wait wait) {
-    {
-      const std::scoped_lock lock(mutex_);
-      until_ = std::chrono::steady_clock::now() + limit;
-    }
-    changed_.notify_all();
+  static std::invoke_result_t<Wait> within(pid_t process, const char* what, Wait wait) {
+    struct sigaction on_alarm{};
+    on_alarm.sa_handler = [](int) {
+      if (waited_for > 0) ::kill(waited_for, SIGKILL);
+      killed = 1;
+    };
+    on_alarm.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &on_alarm, nullptr);
+    waited_for = process;
+    killed = 0;
+    alarm(limit_seconds);
     auto result = wait();
-    const std::scoped_lock lock(mutex_);
-    until_.reset();
-    if (std::exchange(killed_, false)) {
-      ADD_FAILURE() << "waited over " << limit.count() << " s for a child to " << what
+    alarm(0);
+    waited_for = 0;
+    if (killed) {
+      ADD_FAILURE() << "waited over " << limit_seconds << " s for a child to " << what
                     << "; it was killed";
     }
     return result;
   }
 
  private:
-  void watch() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-      if (!until_) {
-        changed_.wait(lock);
-      } else if (changed_.wait_until(lock, *until_) == std::cv_status::timeout && until_ &&
-                 std::chrono::steady_clock::now() >= *until_) {
-        ::kill(process_, SIGKILL);
-        killed_ = true;
-        until_.reset();
-      }
-    }
-  }
-
-  pid_t process_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<std::chrono::steady_clock::time_point> until_;
-  bool killed_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
+  static inline volatile std::sig_atomic_t waited_for = 0;
+  static inline volatile std::sig_atomic_t killed = 0;
 };
 
 // A function run in a process of its own, as a second game would be. The two talk in lines. Every
@@ -107,8 +76,6 @@ class ChildProcess {
     close(up[1]);
     in_ = up[0];
     out_ = down[1];
-    // Only the parent's waits: a child has no thread to watch with.
-    deadline_ = std::make_unique<Deadline>(pid_);
   }
   // A program, which talks on its standard input and output. `environment` adds "NAME=value"s.
   ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment)
@@ -172,16 +139,16 @@ class ChildProcess {
   }
 
  private:
+  // Only the parent's waits: in the child, the pid is 0.
   template <class Wait>
   std::invoke_result_t<Wait> within(const char* what, Wait wait) const {
-    return deadline_ ? deadline_->within(what, wait) : wait();
+    return pid_ > 0 ? Deadline::within(pid_, what, wait) : wait();
   }
 
   pid_t pid_ = -1;
   int in_ = -1;
   int out_ = -1;
   bool ended_ = false;
-  std::unique_ptr<Deadline> deadline_;
 };
 
 }  // namespace tests
