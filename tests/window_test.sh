@@ -67,6 +67,13 @@ click_leads_to() {
   return 1
 }
 
+# Sets `window` to the game's. A search fails where it meets a window as that goes, such as one of
+# a game that has just ended, so it is one to repeat.
+find_window() {
+  window=$(xdotool search --onlyvisible --name '^My Game$' 2>/dev/null | head -n 1) || return 1
+  [[ -n $window ]]
+}
+
 # A scene logs the moves of the touches that it has taken.
 drag_is_heard() {
   logged 'X==>' && return
@@ -125,7 +132,7 @@ test_signals() {
 
 test_a_win_outlasts_a_kill() {
   start_game
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^My Game$')
+  eventually find_window
   xdotool windowmove "$window" 0 0 windowsize "$window" "$width" "$height"
 
   # The home screen and the map each ask for an ad; they and the level each log the view's size.
@@ -177,7 +184,7 @@ test_a_lost_marker_keeps_the_progress() {
 test_two_games_on_one_file() {
   printf 'isRunMoreThanOnce=true\nGet_Level=0\nGet_Current_Level=1\n' >"$store"
   start_game
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^My Game$')
+  eventually find_window
   xdotool windowmove "$window" 0 0 windowsize "$window" "$width" "$height"
   eventually logged admob-banner
 
