@@ -517,6 +517,17 @@ TEST_F(FileStoreTest, WhatAFlushWritesIsReadBackWhole) {
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
+TEST_F(FileStoreTest, ProgressTooLongToBeReadBackIsNotWritten) {
+  folder.write("progress", "level=1\n");
+  FileStore store(file, log);
+  const int keys = static_cast<int>(longest / 10);
+  for (int key = 0; key < keys; ++key) store.set_int("key" + std::to_string(key), 1);
+  store.flush();
+  EXPECT_EQ(folder.read("progress"), "level=1\n");
+  EXPECT_EQ(store.get_int("key" + std::to_string(keys - 1)), 1);
+  EXPECT_THAT(log.warnings, ElementsAre(HasSubstr("longer than 1024 KiB")));
+}
+
 TEST_F(FileStoreTest, AFolderClearedWhileTheGameRunsIsMadeAgainAtTheNextSave) {
   file = folder / "keysneak/progress";
   FileStore store(file, log);
