@@ -170,6 +170,7 @@ StoreLock::Wait StoreLock::lock(int& handle) {
     error_ = errno;
     return store_files::lacks_locks(errno) ? Wait::no_locks : Wait::cannot_lock;
   }
+  waited_ = patience_;
   if (patience_ <= 0ms) return Wait::busy;
   const auto waiter = std::make_shared<Waiter>();
   waiter->handle = std::exchange(handle, -1);
@@ -201,13 +202,16 @@ StoreLock::Wait StoreLock::lock(int& handle) {
   return error_ == 0 ? Wait::locked : Wait::cannot_lock;
 }
 
-// There is nothing to block in, so the wait looks again every millisecond.
+// There is nothing to block in, so the wait looks again every millisecond. Games that save one
+// after another hand the file on, each within the patience; only one that holds it longer has
+// stalled. However it is handed on, the wait ends after a few patiences.
 void StoreLock::lock_owner_file() {
+  constexpr int most_patiences = 10;
   const std::string owner = this_game();
-  const Clock::time_point give_up = Clock::now() + patience_;
-  // The first owner file found, which may be there all along.
-  std::optional<Identity> first;
-  std::string first_text;
+  const Clock::time_point start = Clock::now();
+  std::optional<Identity> holder;
+  Clock::time_point holder_since;
+  std::string holder_text;
   for (;;) {
     const int made =
         open(owner_file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -238,14 +242,18 @@ void StoreLock::lock_owner_file() {
       clear(owner_file_, seen);
       continue;
     }
-    if (!first) {
-      first = seen;
-      first_text = text;
+    const Clock::time_point now = Clock::now();
+    if (seen != holder) {
+      holder = seen;
+      holder_since = now;
+      holder_text = text;
     }
-    if (Clock::now() >= give_up) {
+    const bool stalled = now - holder_since >= patience_;
+    if (stalled || now - start >= most_patiences * patience_) {
       fallback_ = Fallback::owner_file;
       busy_with_ = owner_file_;
-      if (seen == *first && patience_ > 0ms) holder_ = first_text.substr(0, first_text.find(' '));
+      waited_ = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+      if (stalled && patience_ > 0ms) holder_ = holder_text.substr(0, holder_text.find(' '));
       return;
     }
     std::this_thread::sleep_for(1ms);
@@ -273,8 +281,8 @@ std::optional<std::string> StoreLock::delay() const {
     return "another game (process " + holder_ + ") has held " + busy_with_.string() + " for over " +
            patience + "; saving without waiting for it";
   }
-  return "could not lock " + busy_with_.string() + " within " + patience +
-         "; saving without waiting for it";
+  return "could not lock " + busy_with_.string() + " within " + std::to_string(waited_.count()) +
+         " ms; saving without waiting for it";
 }
 
 }  // namespace platform

@@ -51,6 +51,7 @@ class StoreLock {
   bool worth_telling_ = true;
   Fallback fallback_ = Fallback::none;
   std::filesystem::path busy_with_;
+  std::chrono::milliseconds waited_{};
   std::string holder_;  // the game that held it all along, if that is known
 };
 
