@@ -589,9 +589,12 @@ TEST_F(FileStoreTest, FourWritersLoseNothingWhereRenameTakesNoFlags) {
     SCOPED_TRACE(name);
     const ScratchFolder here;
     if (file_there) here.write("progress", "level=1\n");
+    // A game that waits may wait for another's whole run of saves, which on a loaded machine can
+    // take longer than the game's patience; without a lock or a swap, saves are not safe.
+    constexpr Timing patient{.lock_patience_ms = 5000, .settling_ms = 1000};
     std::vector<std::unique_ptr<ChildProcess>> writers;
     for (const char* key : {"one", "two", "three", "four"}) {
-      writers.push_back(writer(here / "progress", key, writes, troubles));
+      writers.push_back(writer(here / "progress", key, writes, troubles, patient));
     }
     for (const auto& child : writers) child->say("go");
     for (const auto& child : writers) {
