@@ -162,8 +162,8 @@ void StoreLock::release() {
 }
 
 // Another game's save takes a few milliseconds, and it may lock again at once. So the wait blocks
-// in flock on a thread of its own, which has the lock the moment that it is free, and the game can
-// still stop waiting.
+// in flock on a thread of its own, which the kernel wakes as soon as the lock is free, rather than
+// looking now and then; and the game can still stop waiting.
 StoreLock::Wait StoreLock::lock(int& handle) {
   if (flock(handle, LOCK_EX | LOCK_NB) == 0) return Wait::locked;
   if (errno != EWOULDBLOCK && errno != EINTR) {
