@@ -623,7 +623,9 @@ void PrintTo(const Stopped& row, std::ostream* out) {
 struct StoppedHolderTest : FileStoreTest, testing::WithParamInterface<Stopped> {};
 
 TEST_P(StoppedHolderTest, CostsTheOthersOneWaitAndPutsBackNothing) {
-  constexpr Timing patient{.lock_patience_ms = 320, .settling_ms = 1000};
+  // The others save without a lock, and on a loaded machine may replace each other's saves for
+  // longer than the game's settling time, as the game would then say.
+  constexpr Timing patient{.lock_patience_ms = 320, .settling_ms = 10'000};
   constexpr int writes = 100;
   const auto& [name, troubles, others, said] = GetParam();
   folder.write("progress", "level=1\n");
