@@ -24,18 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using store_files::folder_of;
 using store_files::read_all;
+using store_files::write_all;
 
 std::error_code last_error() {
   return {errno, std::generic_category()};
-}
-
-bool write_all(int handle, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(handle, text.data(), text.size());
-    if (written < 0 && errno != EINTR) return false;
-    if (written > 0) text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 // Makes a rename outlast a power cut. Not every file system can, and the file is whole either way.
@@ -213,18 +205,10 @@ std::vector<LeftDraft> left_drafts(const fs::path& store, bool locked,
     }
     close(handle);
     if (!text) continue;
-    drafts.push_back({path, opened.st_dev, opened.st_ino,
+    drafts.push_back({path, store_files::identity_of(opened),
                       store_text::read(std::string(store_text::whole_lines(*text))).entries});
   }
   return drafts;
-}
-
-void remove_left_draft(const LeftDraft& draft) {
-  struct stat named{};
-  if (lstat(draft.path.c_str(), &named) == 0 && named.st_dev == draft.device &&
-      named.st_ino == draft.inode) {
-    unlink(draft.path.c_str());
-  }
 }
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "platform/entries.h"
+#include "platform/store/store_files.h"
 
 namespace platform {
 
@@ -73,15 +72,12 @@ class Draft {
 // displaced.
 struct LeftDraft {
   std::filesystem::path path;
-  dev_t device;
-  ino_t inode;
+  store_files::Identity identity;
   Entries entries;
 };
 // Drafts of older games name no process: those games held the store's lock as long as they ran,
 // so theirs are left only where the lock is held now. Those in `known` are passed over.
 std::vector<LeftDraft> left_drafts(const std::filesystem::path& store, bool locked,
                                    const std::unordered_set<std::string>& known);
-// Unless another file has taken its name.
-void remove_left_draft(const LeftDraft& draft);
 
 }  // namespace platform

@@ -120,9 +120,7 @@ Entries SharedFile::save(const Entries& entries) {
   const StoreLock lock(file_, wait_for_lock_ ? timing_.lock_patience : 0ms);
   note(lock);
   Entries wanted = take_in_left_drafts(entries, lock.held());
-  // What another game saved under the lock is all there is. Without it, what the file holds may
-  // be another game's draft that misses what was saved meanwhile.
-  const Saved saved = write(wanted, lock.held() ? Merge::exact : Merge::upward, lock.held());
+  const Saved saved = write(wanted, lock.held());
   unsaved_ = saved != Saved::saved;
   if (saved == Saved::unsettled) {
     warn_once(told_.unsettled, "other games kept replacing " + file_.string() +
@@ -235,7 +233,7 @@ SharedFile::Saved SharedFile::failed(const std::error_code& error) {
 
 // Each write learns what it replaced. Where that is not what it merged with, another game saved
 // meanwhile: that is merged in too, and written again.
-SharedFile::Saved SharedFile::write(Entries& wanted, Merge merge, bool locked) {
+SharedFile::Saved SharedFile::write(Entries& wanted, bool locked) {
   std::error_code error;
   std::optional<Reading> found = read_file(error);
   if (!found) return failed(error);
@@ -244,7 +242,10 @@ SharedFile::Saved SharedFile::write(Entries& wanted, Merge merge, bool locked) {
 
   // What the file holds, as far as this game knows, and what it is to hold.
   Reading in_file = std::move(*found);
-  wanted = store_text::merged(saved_, wanted, in_file.entries, merge);
+  // What another game saved under the lock is all there is. Without it, what the file holds may
+  // be another game's draft that misses what was saved meanwhile.
+  wanted =
+      store_text::merged(saved_, wanted, in_file.entries, locked ? Merge::exact : Merge::upward);
   Settling settling(timing_.settling_time);
   while (wanted != in_file.entries) {
     std::string text = store_text::text_of(wanted);
@@ -267,7 +268,9 @@ SharedFile::Saved SharedFile::write(Entries& wanted, Merge merge, bool locked) {
     if (!settling.go_on()) return Saved::unsettled;
   }
 
-  for (const LeftDraft& draft : left_drafts_) remove_left_draft(draft);
+  for (const LeftDraft& draft : left_drafts_) {
+    store_files::remove_unless_replaced(draft.path, draft.identity);
+  }
   left_drafts_.clear();
   known_drafts_.clear();
   displaced_.reset();

@@ -51,7 +51,7 @@ class SharedFile {
   Entries take_in_left_drafts(const Entries& entries, bool locked);
   void follow_link();
   void note(const StoreLock& lock);
-  Saved write(Entries& wanted, store_text::Merge merge, bool locked);
+  Saved write(Entries& wanted, bool locked);
   Landing land(const std::string& text, const store_text::Reading& in_file, bool locked);
   Saved failed(const std::error_code& error);
   void set_damaged_file_aside();

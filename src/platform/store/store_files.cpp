@@ -26,8 +26,26 @@ std::optional<std::string> read_all(int handle) {
   return text;
 }
 
+bool write_all(int handle, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(handle, text.data(), text.size());
+    if (written < 0 && errno != EINTR) return false;
+    if (written > 0) text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 bool lacks_locks(int error) {
   return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+Identity identity_of(const struct stat& status) {
+  return {status.st_dev, status.st_ino};
+}
+
+void remove_unless_replaced(const std::filesystem::path& file, Identity identity) {
+  struct stat named{};
+  if (lstat(file.c_str(), &named) == 0 && identity_of(named) == identity) unlink(file.c_str());
 }
 
 }  // namespace platform::store_files

@@ -24,6 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using store_files::Identity;
+using store_files::identity_of;
 
 // A waiter for flock that has been given up on lets go of the lock as soon as it gets it.
 struct Waiter {
@@ -57,21 +59,6 @@ pid_t process_of(const std::string& owner) {
 
 bool has_ended(pid_t process) {
   return process > 0 && kill(process, 0) != 0 && errno == ESRCH;
-}
-
-bool write_all(int handle, const std::string& text) {
-  return write(handle, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-}
-
-struct Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-
-  bool operator==(const Identity&) const = default;
-};
-
-Identity identity_of(const struct stat& status) {
-  return {status.st_dev, status.st_ino};
 }
 
 // Two games may find the same ended owner, and the one that comes second must not clear the new
@@ -153,12 +140,8 @@ StoreLock::~StoreLock() {
 void StoreLock::release() {
   if (handle_ >= 0) close(handle_);
   handle_ = -1;
-  struct stat status{};
-  if (owns_owner_file_ && lstat(owner_file_.c_str(), &status) == 0 &&
-      identity_of(status) == Identity{owner_device_, owner_inode_}) {
-    unlink(owner_file_.c_str());
-  }
-  owns_owner_file_ = false;
+  if (owner_) store_files::remove_unless_replaced(owner_file_, *owner_);
+  owner_.reset();
 }
 
 // Another game's save takes a few milliseconds, and it may lock again at once. So the wait blocks
@@ -217,13 +200,11 @@ void StoreLock::lock_owner_file() {
         open(owner_file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (made >= 0) {
       struct stat status{};
-      owns_owner_file_ = fstat(made, &status) == 0;
-      owner_device_ = status.st_dev;
-      owner_inode_ = status.st_ino;
+      if (fstat(made, &status) == 0) owner_ = identity_of(status);
       // One that names no game is taken for a game's that is about to write its name.
-      if (!write_all(made, owner)) release();
+      if (!store_files::write_all(made, owner)) release();
       close(made);
-      if (owns_owner_file_) fallback_ = Fallback::owner_file;
+      if (owner_) fallback_ = Fallback::owner_file;
       return;
     }
     if (errno != EEXIST) return;

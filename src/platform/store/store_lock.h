@@ -1,11 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "platform/store/store_files.h"
 
 namespace platform {
 
@@ -21,7 +21,7 @@ class StoreLock {
   StoreLock& operator=(const StoreLock&) = delete;
   ~StoreLock();
 
-  bool held() const { return handle_ >= 0 || owns_owner_file_; }
+  bool held() const { return handle_ >= 0 || owner_; }
   // Whether another game held it for all of the patience.
   bool busy() const { return !busy_with_.empty(); }
   // For the player: what is wrong with the lock file, if that is news.
@@ -43,9 +43,7 @@ class StoreLock {
   std::chrono::milliseconds patience_;
   int handle_ = -1;
   // The owner file that this lock made, if it did.
-  bool owns_owner_file_ = false;
-  dev_t owner_device_ = 0;
-  ino_t owner_inode_ = 0;
+  std::optional<store_files::Identity> owner_;
   Trouble trouble_ = Trouble::none;
   int error_ = 0;  // of a lock file that cannot be opened or locked
   bool worth_telling_ = true;
