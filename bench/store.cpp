@@ -39,7 +39,7 @@ void read_store(benchmark::State& state) {
 
 void merge_stores(benchmark::State& state) {
   const platform::Entries mine = read(many_keys(1)).entries;
-  const platform::Entries theirs = read(many_keys(2)).entries;
+  const Reading theirs = read(many_keys(2));
   for ([[maybe_unused]] auto iteration : state) {
     benchmark::DoNotOptimize(merged(mine, mine, theirs, Merge::exact));
   }

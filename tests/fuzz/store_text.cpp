@@ -1,5 +1,5 @@
 // Any bytes, as two progress files split at the first zero byte: what the store writes of either,
-// or of the two merged, reads back whole.
+// or of the two merged, reads back whole, and a merge lowers only what the other file wrote whole.
 
 #include "platform/store/store_text.h"
 
@@ -29,11 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reading first = read(std::string(bytes.substr(0, split)));
   const Reading second =
       read(std::string(split == std::string_view::npos ? "" : bytes.substr(split + 1)));
-  reads_back(first.entries);
-  reads_back(second.entries);
+  const platform::Entries mine = values_of(first);
+  reads_back(mine);
+  reads_back(values_of(second));
   for (const Merge merge : {Merge::exact, Merge::upward}) {
-    reads_back(merged(first.entries, first.entries, second.entries, merge));
+    const platform::Entries both = merged(mine, mine, second, merge);
+    reads_back(both);
+    // Nothing that this game holds is lowered, but by what the other wrote whole.
+    for (const platform::Entry& entry : mine) {
+      const platform::Value* kept = both.find(entry.key);
+      const bool lowered = !kept || (kept->index() == entry.value.index() &&
+                                     platform::higher(entry.value, *kept) != *kept &&
+                                     (merge == Merge::upward || !second.entries.find(entry.key)));
+      if (lowered) std::abort();
+    }
   }
-  reads_back(raised_to(first.entries, second.entries));
+  reads_back(raised_to(mine, values_of(second)));
   return 0;
 }

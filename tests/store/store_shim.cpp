@@ -1,5 +1,5 @@
 // Loaded with LD_PRELOAD into a game that saves, it makes the rare troubles of a shared progress
-// file happen every time. Each is asked for by a variable:
+// file happen every time. Each is asked for by a variable; the store is the file named "progress".
 //   KEYSNEAK_SHIM_NO_LOCKS   flock fails, as on a file system without locks
 //   KEYSNEAK_SHIM_NO_SWAP    rename takes no flags, as on network shares and encrypted folders
 //   KEYSNEAK_SHIM_NO_LINKS   hard links cannot be made, as on some shared folders
@@ -7,17 +7,32 @@
 //   KEYSNEAK_SHIM_KILL       the first swap of two files kills the process right after it
 //   KEYSNEAK_SHIM_PAUSE      the first swap stops the process right after it
 //   KEYSNEAK_SHIM_LINK=PATH  just before the first swap, the store becomes a link to PATH
-//   KEYSNEAK_SHIM_BUSY       after each swap another game has saved where the swap put the old
-//                            file, until the process gets SIGUSR1
+//   KEYSNEAK_SHIM_BUSY=N     after each of the first N swaps another game has saved where the swap
+//                            put the old file, until the process gets SIGUSR1
+//   KEYSNEAK_SHIM_READ_ONLY  nothing in the folder can be changed, as on a read-only file system,
+//                            until the process gets SIGUSR2
+//   KEYSNEAK_SHIM_UNREADABLE the store cannot be opened to be read, until the process gets SIGUSR2
+//   KEYSNEAK_SHIM_CUT=N      the store's second open to be read, the first after the launch's,
+//   reads
+//                            only N bytes, as a read that meets another machine's write on a
+//                            network share may
+//   KEYSNEAK_SHIM_APPEAR     just before the first link or plain rename onto a missing store,
+//                            another game's first save lands there
+//   KEYSNEAK_SHIM_OWNER=PATH just before the first rename of the owner file, PATH takes its place,
+//                            as another game's made meanwhile
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -31,15 +46,107 @@ bool asked(const char* variable) {
   return std::getenv(variable) != nullptr;
 }
 
-volatile std::sig_atomic_t busy = 0;
+int number(const char* variable) {
+  const char* text = std::getenv(variable);
+  return text ? std::atoi(text) : 0;
+}
+
+volatile std::sig_atomic_t busy_saves = 0;
+volatile std::sig_atomic_t read_only = 0;
+volatile std::sig_atomic_t unreadable = 0;
+// The handles of the store whose reads are cut.
+bool cut[1024];
+
+bool is_cut(int handle) {
+  return handle >= 0 && handle < static_cast<int>(std::size(cut)) && cut[handle];
+}
 
 [[gnu::constructor]] void start() {
-  if (!asked("KEYSNEAK_SHIM_BUSY")) return;
-  busy = 1;
-  std::signal(SIGUSR1, [](int) { busy = 0; });
+  busy_saves = number("KEYSNEAK_SHIM_BUSY");
+  std::signal(SIGUSR1, [](int) { busy_saves = 0; });
+  read_only = asked("KEYSNEAK_SHIM_READ_ONLY");
+  unreadable = asked("KEYSNEAK_SHIM_UNREADABLE");
+  std::signal(SIGUSR2, [](int) {
+    read_only = 0;
+    unreadable = 0;
+  });
+}
+
+bool is_store(const char* path) {
+  const std::string_view name(path);
+  return name == "progress" || name.ends_with("/progress");
+}
+
+bool refused_as_read_only() {
+  if (!read_only) return false;
+  errno = EROFS;
+  return true;
+}
+
+// Another game's first save, unless one is there.
+void appear(const char* store) {
+  static bool appeared = false;
+  struct stat status{};
+  if (!asked("KEYSNEAK_SHIM_APPEAR") || appeared || lstat(store, &status) == 0) return;
+  appeared = true;
+  if (FILE* file = std::fopen(store, "wx")) {
+    std::fputs("appeared=1\n", file);
+    std::fclose(file);
+  }
+}
+
+int opened(const char* path, int flags, mode_t mode, int (*open_it)(const char*, int, ...)) {
+  if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY && refused_as_read_only()) return -1;
+  if (is_store(path) && (flags & O_ACCMODE) == O_RDONLY) {
+    if (unreadable) {
+      errno = EACCES;
+      return -1;
+    }
+    static int reads = 0;
+    const int handle = open_it(path, flags, mode);
+    if (handle >= 0 && handle < static_cast<int>(std::size(cut))) {
+      cut[handle] = ++reads == 2 && asked("KEYSNEAK_SHIM_CUT");
+    }
+    return handle;
+  }
+  return open_it(path, flags, mode);
+}
+
+mode_t mode_of(int flags, va_list arguments) {
+  return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
 }
 
 }  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_of(flags, arguments);
+  va_end(arguments);
+  return opened(path, flags, mode, real<int(const char*, int, ...)>("open"));
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_of(flags, arguments);
+  va_end(arguments);
+  return opened(path, flags, mode, real<int(const char*, int, ...)>("open64"));
+}
+
+extern "C" ssize_t read(int handle, void* bytes, size_t count) {
+  if (is_cut(handle)) {
+    const off_t at = lseek(handle, 0, SEEK_CUR);
+    const off_t end = number("KEYSNEAK_SHIM_CUT");
+    count = at >= end ? 0 : std::min(count, static_cast<size_t>(end - at));
+  }
+  return real<ssize_t(int, void*, size_t)>("read")(handle, bytes, count);
+}
+
+extern "C" int close(int handle) {
+  if (is_cut(handle)) cut[handle] = false;
+  return real<int(int)>("close")(handle);
+}
 
 extern "C" int flock(int handle, int operation) {
   if (asked("KEYSNEAK_SHIM_NO_LOCKS")) {
@@ -60,15 +167,28 @@ extern "C" int fsync(int handle) {
   return real<int(int)>("fsync")(handle);
 }
 
+extern "C" int mkdir(const char* path, mode_t mode) {
+  if (refused_as_read_only()) return -1;
+  return real<int(const char*, mode_t)>("mkdir")(path, mode);
+}
+
+extern "C" int unlink(const char* path) {
+  if (refused_as_read_only()) return -1;
+  return real<int(const char*)>("unlink")(path);
+}
+
 extern "C" int link(const char* from, const char* to) {
+  if (refused_as_read_only()) return -1;
   if (asked("KEYSNEAK_SHIM_NO_LINKS")) {
     errno = EPERM;
     return -1;
   }
+  if (is_store(to)) appear(to);
   return real<int(const char*, const char*)>("link")(from, to);
 }
 
 extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+  if (refused_as_read_only()) return -1;
   if (asked("KEYSNEAK_SHIM_NO_LINKS")) {
     errno = EPERM;
     return -1;
@@ -77,8 +197,20 @@ extern "C" int linkat(int from_folder, const char* from, int to_folder, const ch
                                                                       to, flags);
 }
 
+extern "C" int rename(const char* from, const char* to) {
+  if (refused_as_read_only()) return -1;
+  static bool replaced = false;
+  const char* owner = std::getenv("KEYSNEAK_SHIM_OWNER");
+  if (owner && std::string_view(from).ends_with(".owner") && !std::exchange(replaced, true)) {
+    real<int(const char*, const char*)>("rename")(owner, from);
+  }
+  if (is_store(to)) appear(to);
+  return real<int(const char*, const char*)>("rename")(from, to);
+}
+
 extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to,
                          unsigned flags) {
+  if (refused_as_read_only()) return -1;
   if (asked("KEYSNEAK_SHIM_NO_SWAP") && flags != 0) {
     // The kernel looks the names up before it asks the file system, which then refuses the flags.
     struct stat status{};
@@ -101,7 +233,8 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
   static bool paused = false;
   if (asked("KEYSNEAK_SHIM_PAUSE") && !std::exchange(paused, true)) raise(SIGSTOP);
   static int saves = 0;
-  if (busy) {
+  if (busy_saves > 0) {
+    busy_saves = busy_saves - 1;
     // Where the old file went, as if a save of another game had landed just before the swap.
     if (FILE* old = std::fopen(from, "a")) {
       std::fprintf(old, "busy=%d\n", ++saves);

@@ -1,8 +1,8 @@
 // A game that only saves, for the tests of a shared progress file:
 //   keysneak-store-writer FILE KEY COUNT [LOCK_PATIENCE_MS SETTLING_MS]
-// Says "ready" once it has opened the store. At the next line it sets KEY to 1, 2, ... COUNT,
-// saving each, and says "saved"; at the line after that it closes the store and ends. Warnings
-// come as lines that begin with "warning ".
+// Says "ready" once it has opened the store. At each "go" it sets KEY to the next COUNT numbers,
+// 1, 2, ... at first, saving each, and says "saved"; at any other line it closes the store and
+// ends. Warnings come as lines that begin with "warning ".
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -34,14 +34,14 @@ int main(int argc, char** argv) {
   {
     platform::FileStore store(argv[1], log, timing);
     std::cout << "ready" << std::endl;
-    std::string line;
-    std::getline(std::cin, line);
-    for (int value = 1; value <= count; ++value) {
-      store.set_int(key, value);
-      store.flush();
+    int value = 0;
+    for (std::string line; std::getline(std::cin, line) && line == "go";) {
+      for (const int last = value + count; value < last;) {
+        store.set_int(key, ++value);
+        store.flush();
+      }
+      std::cout << "saved" << std::endl;
     }
-    std::cout << "saved" << std::endl;
-    std::getline(std::cin, line);
   }
   return 0;
 }

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_set>
-#include <vector>
 
 #include "platform/entries.h"
-#include "platform/store/store_files.h"
+#include "platform/store/store_text.h"
 
 namespace platform {
 
@@ -29,25 +29,26 @@ class Draft {
 
   struct Placement {
     enum class Outcome {
+      // Nothing was replaced.
+      failed,
       // The draft and the store changed places: the draft now holds what the store held.
       swapped,
       // There was no store, and now the draft is the store.
       first,
       // A store appeared since it was looked for, and nothing was replaced.
       taken,
-      // The file system cannot swap files, and nothing was replaced.
-      cannot_swap,
       // The draft replaced the store, unseen.
       replaced_unseen,
       // The store had become a link, which is back in its place; nothing was replaced.
       link,
     };
-    std::error_code error;  // if set, nothing was replaced
-    Outcome outcome = Outcome::swapped;
+    Outcome outcome;
+    std::error_code error;  // of one that failed
     std::string displaced;  // what a swap displaced
   };
-  // Swaps it with the store, or makes it the store if there is none.
-  Placement put_in_place(const std::filesystem::path& store);
+  // Swaps it with the store, or makes it the store if there is none. None where the file system
+  // cannot swap files, and nothing was replaced.
+  std::optional<Placement> put_in_place(const std::filesystem::path& store);
   // Puts it in the store's place where the file system cannot swap files. A first store still
   // replaces none that appeared meanwhile.
   Placement replace(const std::filesystem::path& store);
@@ -68,16 +69,40 @@ class Draft {
   int handle_;
 };
 
-// A draft that a killed game left: it holds what that game meant to save, or what its swap
-// displaced.
-struct LeftDraft {
-  std::filesystem::path path;
-  store_files::Identity identity;
-  Entries entries;
+// What one write of the store learned.
+struct Landing {
+  std::error_code error;
+  // What another game saved, where that is not what the write merged with.
+  std::optional<store_text::Reading> other;
+  // The write is in the file all the same: it displaced `other`.
+  bool stands = false;
+  // It replaced the store unseen, where files cannot be swapped.
+  bool replaced_unseen = false;
+  // The store had become a link; `other` is what it leads to.
+  bool became_link = false;
+  // What a swap displaced, kept on disk until a save holds it.
+  std::unique_ptr<Draft> displaced;
 };
-// Drafts of older games name no process: those games held the store's lock as long as they ran,
-// so theirs are left only where the lock is held now. Those in `known` are passed over.
-std::vector<LeftDraft> left_drafts(const std::filesystem::path& store, bool locked,
-                                   const std::unordered_set<std::string>& known);
+// Writes the text in a draft and puts that in the store's place. `in_file` is the text that the
+// write merged with. Where the file system cannot swap files, `can_swap` turns false for good, and
+// the store is looked at once more just before it is replaced.
+Landing land(const std::filesystem::path& store, const std::string& text,
+             const std::string& in_file, bool& can_swap);
+
+// The drafts that killed games left beside the store: what they meant to save, or what their
+// swaps displaced. Each is taken in once, and removed once a save holds it.
+class LeftDrafts {
+ public:
+  // These, raised by what the drafts not taken in yet hold. Drafts of older games name no
+  // process: those games held the store's lock as long as they ran, so theirs are taken only
+  // where the lock is held now.
+  Entries take_in(const std::filesystem::path& store, const Entries& entries, bool locked);
+  bool any() const { return !taken_.empty(); }
+  // A save holds what they held.
+  void remove();
+
+ private:
+  std::unordered_set<std::string> taken_;
+};
 
 }  // namespace platform

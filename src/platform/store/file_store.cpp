@@ -13,8 +13,33 @@ FileStore::~FileStore() {
   if (file_->unsaved()) flush();
 }
 
+bool FileStore::get_bool(const std::string& key) const {
+  own_.insert(key);
+  return MemoryStore::get_bool(key);
+}
+
+int FileStore::get_int(const std::string& key) const {
+  own_.insert(key);
+  return MemoryStore::get_int(key);
+}
+
+bool FileStore::holds_int(const std::string& key) const {
+  own_.insert(key);
+  return MemoryStore::holds_int(key);
+}
+
+void FileStore::set_bool(const std::string& key, bool value) {
+  own_.insert(key);
+  MemoryStore::set_bool(key, value);
+}
+
+void FileStore::set_int(const std::string& key, int value) {
+  own_.insert(key);
+  MemoryStore::set_int(key, value);
+}
+
 void FileStore::flush() {
-  if (file_->has_news(entries())) replace_entries(file_->save(entries()));
+  if (file_->has_news(entries())) replace_entries(file_->save(entries(), own_));
 }
 
 }  // namespace platform

@@ -1,29 +1,81 @@
 #include "platform/store/store_files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/store/store_text.h"
-
 namespace platform::store_files {
+namespace {
+
+std::error_code last_error() {
+  return {errno, std::generic_category()};
+}
+
+// From where the open file stands, up to a byte more than store_text::longest.
+bool read_all(int handle, std::string& text) {
+  char block[65536];
+  while (text.size() <= store_text::longest) {
+    const ssize_t got = read(handle, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    text.append(block, static_cast<std::size_t>(got));
+  }
+  if (text.size() > store_text::longest + 1) text.resize(store_text::longest + 1);
+  return true;
+}
+
+}  // namespace
 
 std::filesystem::path folder_of(const std::filesystem::path& store) {
   return store.has_parent_path() ? store.parent_path() : ".";
 }
 
-std::optional<std::string> read_all(int handle) {
-  std::string text;
-  char block[4096];
-  while (text.size() <= store_text::longest) {
-    const ssize_t got = read(handle, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    text.append(block, static_cast<std::size_t>(got));
+std::optional<PlainFile> read_open_file(int handle, std::error_code& error, Locked locked) {
+  struct stat status{};
+  if (fstat(handle, &status) != 0) {
+    error = last_error();
+    return std::nullopt;
   }
-  if (text.size() > store_text::longest + 1) text.resize(store_text::longest + 1);
-  return text;
+  if (!S_ISREG(status.st_mode)) {
+    error = std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory
+                                                         : std::errc::invalid_argument);
+    return std::nullopt;
+  }
+  if (locked == Locked::pass_over && flock(handle, LOCK_EX | LOCK_NB) != 0 && !lacks_locks(errno)) {
+    error = last_error();
+    return std::nullopt;
+  }
+  PlainFile file{.text = {}, .modified = status.st_mtim};
+  if (!read_all(handle, file.text)) {
+    error = last_error();
+    return std::nullopt;
+  }
+  return file;
+}
+
+std::optional<PlainFile> read_plain_file(const std::filesystem::path& file, std::error_code& error,
+                                         Locked locked) {
+  const int handle = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0) {
+    error = last_error();
+    return std::nullopt;
+  }
+  std::optional<PlainFile> read = read_open_file(handle, error, locked);
+  close(handle);
+  return read;
+}
+
+std::optional<store_text::Reading> read_store(const std::filesystem::path& store,
+                                              std::error_code& error) {
+  std::optional<PlainFile> file = read_plain_file(store, error);
+  if (file) return store_text::read(std::move(file->text));
+  if (error != std::errc::no_such_file_or_directory) return std::nullopt;
+  error.clear();
+  return store_text::Reading{};
 }
 
 bool write_all(int handle, std::string_view text) {
@@ -39,13 +91,12 @@ bool lacks_locks(int error) {
   return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-Identity identity_of(const struct stat& status) {
-  return {status.st_dev, status.st_ino};
+bool lacks_flags(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-void remove_unless_replaced(const std::filesystem::path& file, Identity identity) {
-  struct stat named{};
-  if (lstat(file.c_str(), &named) == 0 && identity_of(named) == identity) unlink(file.c_str());
+bool lacks_links(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 }  // namespace platform::store_files

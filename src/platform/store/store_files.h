@@ -1,11 +1,13 @@
 #pragma once
 
-#include <sys/stat.h>
-
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "platform/store/store_text.h"
 
 // What the parts of a file store share: its folder, reading a file of it, and what the file
 // system can do.
@@ -13,23 +15,35 @@ namespace platform::store_files {
 
 // The folder that holds the store, its drafts and its lock.
 std::filesystem::path folder_of(const std::filesystem::path& store);
-// From where the open file stands, up to a byte more than store_text::longest, so that a longer
-// file shows. Null, with errno set, if it cannot be read.
-std::optional<std::string> read_all(int handle);
+
+struct PlainFile {
+  std::string text;  // up to a byte more than store_text::longest, so that a longer file shows
+  std::timespec modified;
+};
+enum class Locked {
+  // Read whatever holds it.
+  read_anyway,
+  // Passed over, as EWOULDBLOCK, while another process locks it.
+  pass_over,
+};
+// What the open file holds from where it stands, if it is a plain file.
+std::optional<PlainFile> read_open_file(int handle, std::error_code& error,
+                                        Locked locked = Locked::read_anyway);
+// Opened without following a link and without waiting, as a pipe would make it, then read if it
+// is a plain file. Otherwise null, with the error: EISDIR for a folder, EINVAL for anything else
+// that is not a plain file.
+std::optional<PlainFile> read_plain_file(const std::filesystem::path& file, std::error_code& error,
+                                         Locked locked = Locked::read_anyway);
+// What the store holds: none if it is not there. Null, with the error, if it cannot be read.
+std::optional<store_text::Reading> read_store(const std::filesystem::path& store,
+                                              std::error_code& error);
 // All of it, however many writes that takes. Errno is set if it cannot.
 bool write_all(int handle, std::string_view text);
 // Whether a failed flock's errno says that the file system has no locks at all.
 bool lacks_locks(int error);
-
-// Which file a name stands for, so that one that another file has replaced is left alone.
-struct Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-
-  bool operator==(const Identity&) const = default;
-};
-Identity identity_of(const struct stat& status);
-// Unless another file has taken its name.
-void remove_unless_replaced(const std::filesystem::path& file, Identity identity);
+// Whether a failed rename's errno says that the file system takes no flags.
+bool lacks_flags(int error);
+// Whether a failed link's errno says that the file system has no hard links.
+bool lacks_links(int error);
 
 }  // namespace platform::store_files

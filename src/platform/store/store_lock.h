@@ -5,52 +5,59 @@
 #include <optional>
 #include <string>
 
-#include "platform/store/store_files.h"
+#include "platform/store/owner_file.h"
 
 namespace platform {
 
 // Keeps other games out of the store for one read, merge and write. It locks `<store>.lock`, as
 // every game has; where that file cannot be used, the store's folder, which every game can lock.
-// Where the file system has no locks at all, it makes `<store>.owner`, naming this game, only if
-// no other game's is there.
+// Where the file system has no locks at all, it makes `<store>.owner`.
 class StoreLock {
  public:
-  // Waits at most `patience` for another game's save.
-  StoreLock(const std::filesystem::path& store, std::chrono::milliseconds patience);
+  enum class Result {
+    held,
+    // Another game held it for all of the patience.
+    busy,
+    // No lock could be had at all.
+    none,
+  };
+  // The words for the player about one lock.
+  struct Report {
+    // What is wrong with the lock file, if that is news.
+    std::optional<std::string> trouble;
+    // Why the save did not wait for the lock, if it did not.
+    std::optional<std::string> delay;
+  };
+
+  // Waits at most `patience` for another game's save, or not at all unless `wait`.
+  StoreLock(const std::filesystem::path& store, std::chrono::milliseconds patience, bool wait);
   StoreLock(const StoreLock&) = delete;
   StoreLock& operator=(const StoreLock&) = delete;
   ~StoreLock();
 
-  bool held() const { return handle_ >= 0 || owner_; }
-  // Whether another game held it for all of the patience.
-  bool busy() const { return !busy_with_.empty(); }
-  // For the player: what is wrong with the lock file, if that is news.
-  std::optional<std::string> trouble() const;
-  // For the player: why this save did not wait for the lock, if it did not.
-  std::optional<std::string> delay() const;
+  // Once.
+  Result lock();
+  const Report& report() const { return report_; }
 
  private:
-  enum class Trouble { none, link, folder, not_a_file, cannot_open, cannot_lock, no_locks };
-  enum class Fallback { none, folder, owner_file };
   enum class Wait { locked, busy, no_locks, cannot_lock };
 
-  Wait lock(int& handle);
-  void lock_owner_file();
-  void release();
+  Result lock_file();
+  Result lock_folder(const std::string& trouble);
+  Result take_owner_file(const std::string& trouble);
+  Result busy(const std::filesystem::path& held, std::chrono::milliseconds waited,
+              const std::string& holder = "");
+  void fell_back(const std::string& trouble, const std::string& instead);
+  Wait wait_for_lock(int handle);
 
+  std::filesystem::path store_;
   std::filesystem::path file_;
-  std::filesystem::path owner_file_;
   std::chrono::milliseconds patience_;
+  std::chrono::milliseconds wait_;
   int handle_ = -1;
-  // The owner file that this lock made, if it did.
-  std::optional<store_files::Identity> owner_;
-  Trouble trouble_ = Trouble::none;
+  OwnerFile owner_;
   int error_ = 0;  // of a lock file that cannot be opened or locked
-  bool worth_telling_ = true;
-  Fallback fallback_ = Fallback::none;
-  std::filesystem::path busy_with_;
-  std::chrono::milliseconds waited_{};
-  std::string holder_;  // the game that held it all along, if that is known
+  Report report_;
 };
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "platform/parse_number.h"
 
@@ -11,6 +13,7 @@ namespace platform::store_text {
 namespace {
 
 constexpr char blanks[] = " \t";
+constexpr char line_ends[] = "\r\n";
 
 std::string_view trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(blanks);
@@ -30,7 +33,6 @@ std::optional<Value> highest(const Value* first, const Value* second) {
 }
 
 bool read_line(std::string_view line, Entries& entries) {
-  if (line.ends_with('\r')) line.remove_suffix(1);
   if (trimmed(line).empty()) return true;
 
   const std::size_t equals = line.find('=');
@@ -50,38 +52,8 @@ bool read_line(std::string_view line, Entries& entries) {
   return number.has_value();
 }
 
-}  // namespace
-
-Reading read(std::string text) {
-  Reading reading{text, {}, text.empty()};
-  std::string_view readable = text;
-  if (readable.size() > longest) {
-    reading.damaged = true;
-    readable = whole_lines(readable.substr(0, longest));
-  }
-  while (!readable.empty()) {
-    const std::size_t end = std::min(readable.find('\n'), readable.size());
-    if (!read_line(readable.substr(0, end), reading.entries)) reading.damaged = true;
-    readable.remove_prefix(std::min(end + 1, readable.size()));
-  }
-  return reading;
-}
-
-std::string text_of(const Entries& entries) {
-  std::ostringstream text;
-  text << std::boolalpha;
-  for (const Entry& entry : entries) {
-    std::visit([&](auto value) { text << entry.key << '=' << value << '\n'; }, entry.value);
-  }
-  return text.str();
-}
-
-std::string_view whole_lines(std::string_view text) {
-  const std::size_t last = text.rfind('\n');
-  return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
-}
-
-Entries merged(const Entries& base, const Entries& mine, const Entries& theirs, Merge merge) {
+Entries merged_values(const Entries& base, const Entries& mine, const Entries& theirs,
+                      Merge merge) {
   const auto pick = [&](const std::string& key) -> std::optional<Value> {
     const Value* before = base.find(key);
     const Value* ours = mine.find(key);
@@ -105,8 +77,50 @@ Entries merged(const Entries& base, const Entries& mine, const Entries& theirs, 
   return entries;
 }
 
+}  // namespace
+
+Reading read(std::string text) {
+  Reading reading{.text = std::move(text)};
+  reading.damaged = reading.text.empty();
+  std::string_view rest = reading.text;
+  if (rest.size() > longest) {
+    reading.damaged = true;
+    rest = rest.substr(0, longest);
+    // The cut is ours, so its last line says nothing.
+    rest = rest.substr(0, rest.find_last_of(line_ends) + 1);
+  }
+  while (!rest.empty()) {
+    const std::size_t end = rest.find_first_of(line_ends);
+    if (end == std::string_view::npos) {
+      // Unreadable, it may be a cut in a key: what comes before is still whole.
+      read_line(rest, reading.unended);
+      break;
+    }
+    if (!read_line(rest.substr(0, end), reading.entries)) reading.damaged = true;
+    rest.remove_prefix(rest.substr(end).starts_with("\r\n") ? end + 2 : end + 1);
+  }
+  return reading;
+}
+
+std::string text_of(const Entries& entries) {
+  std::ostringstream text;
+  text << std::boolalpha;
+  for (const Entry& entry : entries) {
+    std::visit([&](auto value) { text << entry.key << '=' << value << '\n'; }, entry.value);
+  }
+  return text.str();
+}
+
+Entries values_of(const Reading& reading) {
+  return raised_to(reading.entries, reading.unended);
+}
+
+Entries merged(const Entries& base, const Entries& mine, const Reading& theirs, Merge merge) {
+  return raised_to(merged_values(base, mine, theirs.entries, merge), theirs.unended);
+}
+
 Entries raised_to(const Entries& mine, const Entries& theirs) {
-  return merged(mine, mine, theirs, Merge::upward);
+  return merged_values(mine, mine, theirs, Merge::upward);
 }
 
 }  // namespace platform::store_text

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Where a file system has no locks, the store's lock is a file, made only where no other game's
+// is, that names the game that holds it: its process, its machine, when the process began, and a
+// number drawn for this hold alone. So the same words mean the same hold, and an owner file that
+// no game holds can be told: one of a process that has ended or began after it, or one that names
+// no game and is older than a game takes to write its name.
+class OwnerFile {
+ public:
+  explicit OwnerFile(std::filesystem::path path) : path_(std::move(path)) {}
+  OwnerFile(const OwnerFile&) = delete;
+  OwnerFile& operator=(const OwnerFile&) = delete;
+  ~OwnerFile() { release(); }
+
+  const std::filesystem::path& path() const { return path_; }
+
+  struct Taking {
+    bool held = false;
+    // Whether another game's was there all the while; a file system that refuses it is not busy.
+    bool busy = false;
+    // The game that held it for all of the patience, as "process N" or "process N on host H",
+    // if one did.
+    std::string holder;
+    std::chrono::milliseconds waited{};
+  };
+  // Waits while other games hold it, for at most `wait` for any one holder, and ten times that
+  // in all, however often they hand it on. One that names no game counts as held for `patience`.
+  Taking take(std::chrono::milliseconds wait, std::chrono::milliseconds patience);
+  // Removes it, if it is still this game's.
+  void release();
+
+ private:
+  std::filesystem::path path_;
+  std::string words_;  // while this game holds it
+};
+
+}  // namespace platform

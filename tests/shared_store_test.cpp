@@ -1,0 +1,543 @@
+// Several games that share one progress file, each in a process of its own, and the rare troubles
+// of file systems, made to happen every time.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "platform/store/file_store.h"
+#include "store/store_test.h"
+#include "support/child_process.h"
+
+namespace tests {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::FileStore;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Matcher;
+
+std::vector<Matcher<std::string>> saying(const std::vector<std::string>& lines) {
+  std::vector<Matcher<std::string>> matchers;
+  for (const std::string& line : lines) matchers.push_back(HasSubstr(line));
+  return matchers;
+}
+
+std::string host_name() {
+  char name[256] = "";
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// Another game, which holds the store's lock file from "hold" to "free".
+std::unique_ptr<ChildProcess> lock_holder(const fs::path& store) {
+  return std::make_unique<ChildProcess>([lock = fs::path(store) += ".lock"](ChildProcess& parent) {
+    const int handle = open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+    for (std::string line; !(line = parent.hear()).empty();) {
+      flock(handle, line == "hold" ? LOCK_EX : LOCK_UN);
+      parent.say(line);
+    }
+    return 0;
+  });
+}
+
+void tell(const ChildProcess& other, const std::string& line) {
+  other.say(line);
+  EXPECT_EQ(other.hear(), line);
+}
+
+struct FourWriters {
+  const char* name;
+  std::vector<std::string> troubles;
+  std::vector<std::string> said;  // by each
+  bool lock_a_folder = false;
+  bool file_there = false;
+};
+
+void PrintTo(const FourWriters& row, std::ostream* out) {
+  *out << row.name;
+}
+
+struct FourWritersTest : FileStoreTest, testing::WithParamInterface<FourWriters> {};
+
+TEST_P(FourWritersTest, LoseNoneOfEachOthersSaves) {
+  constexpr int writes = 100;
+  const auto& [name, troubles, said, lock_a_folder, file_there] = GetParam();
+  if (lock_a_folder) fs::create_directory(folder / "progress.lock");
+  if (file_there) folder.write("progress", "level=1\n");
+  // A game that waits may wait for another's whole run of saves, which on a loaded machine can
+  // take longer than the game's patience; where files cannot be swapped, saves without the lock
+  // are not safe.
+  constexpr Timing patient{.lock_patience_ms = 5000, .settling_ms = 1000};
+  const std::vector<std::string> keys = {"one", "two", "three", "four"};
+  std::vector<std::unique_ptr<ChildProcess>> writers;
+  for (const std::string& key : keys) {
+    writers.push_back(start_writer(file, key, writes, troubles, patient));
+  }
+  std::vector<std::vector<std::string>> warnings;
+  for (const auto& child : writers) warnings.push_back(ready(*child));
+  // Each counts a key of its own; a write on a stale reading would set the others back.
+  for (const auto& child : writers) child->say("go");
+  for (std::size_t game = 0; game < keys.size(); ++game) {
+    for (const std::string& warning : finish(*writers[game])) warnings[game].push_back(warning);
+    EXPECT_THAT(warnings[game], ElementsAreArray(saying(said))) << keys[game];
+  }
+
+  const FileStore after(file, log);
+  for (const std::string& key : keys) EXPECT_EQ(after.get_int(key), writes) << key;
+  EXPECT_EQ(after.get_int("level"), file_there ? 1 : 0);
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FourWritersTest,
+    testing::Values(
+        FourWriters{"LockUsable", {}, {}},
+        FourWriters{"LockAFolder", {}, {"progress.lock (a folder)"}, true},
+        FourWriters{"NoLocks", {"NO_LOCKS"}, {"no locks on its"}},
+        // Rename takes no flags, as on network shares and in encrypted folders.
+        FourWriters{"NoSwap", {"NO_SWAP"}, {}},
+        FourWriters{"NoSwapNoLocks", {"NO_SWAP", "NO_LOCKS"}, {"no locks on its"}},
+        FourWriters{
+            "NoSwapNoLocksNoLinks", {"NO_SWAP", "NO_LOCKS", "NO_LINKS"}, {"no locks on its"}},
+        FourWriters{
+            "NoSwapNoLocksFileThere", {"NO_SWAP", "NO_LOCKS"}, {"no locks on its"}, false, true}),
+    [](const testing::TestParamInfo<FourWriters>& row) { return row.param.name; });
+
+TEST_F(FileStoreTest, WhatAWriterKilledRightAfterItsSwapDisplacedIsKept) {
+  folder.write("progress", "level=1\n");
+  // It has read the file and written its draft, and stalls before the swap, holding the lock.
+  const auto killed = writer(file, "killed", 1, {"NO_LOCKS", "STALL", "KILL"});
+  killed->say("go");
+  ASSERT_TRUE(killed->wait_until_stopped());
+  save_and_close(*writer(file, "level", 9, {"NO_LOCKS"}, quick));
+  killed->kill(SIGCONT);
+  EXPECT_EQ(killed->wait(), -SIGKILL);
+
+  // The lock that it left names a process that has ended.
+  save_and_close(*writer(file, "next", 1, {"NO_LOCKS"}, quick));
+  const FileStore after(file, log);
+  EXPECT_EQ(after.get_int("level"), 9) << "the other's save, which the swap displaced";
+  EXPECT_EQ(after.get_int("killed"), 1) << "what the killed writer meant to save";
+  EXPECT_EQ(after.get_int("next"), 1);
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+}
+
+TEST_F(FileStoreTest, WithoutALockAValueThatADraftLowersForAMomentIsNotTakenIn) {
+  // Another game holds the lock too long, so the game here saves without it too. Where the others
+  // hold the lock file, the folder would not keep them out.
+  for (const bool lock_a_folder : {true, false}) {
+    SCOPED_TRACE(lock_a_folder ? "the folder held" : "the lock file held");
+    const ScratchFolder here;
+    const fs::path store = here / "progress";
+    if (lock_a_folder) fs::create_directory(here / "progress.lock");
+    ChildProcess holder([&](const ChildProcess& parent) {
+      const int held = lock_a_folder
+                           ? open((here / "").c_str(), O_RDONLY | O_DIRECTORY)
+                           : open((here / "progress.lock").c_str(), O_RDWR | O_CREAT, 0600);
+      flock(held, LOCK_EX);
+      parent.say("holding");
+      parent.hear();
+      return 0;
+    });
+    EXPECT_EQ(holder.hear(), "holding");
+    here.write("progress", "level=1\n");
+    // It has read level 1 and stalls before its swap, while another game saves level 5.
+    const auto stale = writer(store, "stale", 1, {"NO_LOCKS", "STALL", "PAUSE"}, quick);
+    stale->say("go");
+    ASSERT_TRUE(stale->wait_until_stopped());
+    save_and_close(*writer(store, "level", 5, {"NO_LOCKS"}, quick));
+
+    // It does not wait for a lock that it will not get.
+    FileStore game(store, log, {.lock_patience = 0ms});
+    // Now its draft stands in the file for a moment, with level 1.
+    stale->kill(SIGCONT);
+    ASSERT_TRUE(stale->wait_until_stopped());
+    game.set_int("own", 1);
+    game.flush();
+    EXPECT_EQ(game.get_int("level"), 5);
+
+    stale->kill(SIGCONT);
+    finish(*stale);
+    EXPECT_EQ(here.read("progress"), "level=5\nstale=1\nown=1\n");
+    holder.say("done");
+  }
+}
+
+TEST_F(FileStoreTest, ASaveThatOthersKeepReplacingGivesUpOnlyAfterAFewTimesAndItsSettlingTime) {
+  const struct {
+    const char* name;
+    int replacements;  // by another game, before this one's swaps
+    Timing timing;
+    std::vector<std::string> said;
+  } rows[] = {
+      // The second and third saves give up, say so once, and are tried again when the game closes.
+      {"replaced at every save", 1'000'000, {100, 100}, {"kept replacing"}},
+      // As a game that was stopped for a while would be, once.
+      {"replaced a few times", 3, {100, 0}, {}},
+  };
+  for (const auto& [name, replacements, timing, said] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    const auto busy = writer(here / "progress", "level", 3,
+                             {"NO_LOCKS", "BUSY=" + std::to_string(replacements)}, timing);
+    busy->say("go");
+    EXPECT_THAT(warnings_until(*busy, "saved"), ElementsAreArray(saying(said)));
+    busy->kill(SIGUSR1);
+    busy->say("close");
+    EXPECT_EQ(busy->wait(), 0);
+
+    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 3);
+    EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
+  }
+}
+
+TEST_F(FileStoreTest, TheNextGameTakesInTheDraftsOfKilledWritersAndRemovesThemAndNothingElse) {
+  const auto draft_of = [](pid_t writer, const char* random) {
+    return "progress.new-" + std::to_string(writer) + "-" + random;
+  };
+  ChildProcess gone([](const ChildProcess&) { return 0; });
+  gone.wait();
+  // A writer at work locks its drafts, but a new one not yet. One whose process is not to be seen
+  // from here, as in another process namespace, only locks it.
+  ChildProcess living([&](const ChildProcess& parent) {
+    for (const std::string& name :
+         {draft_of(getpid(), "0badcafe"), draft_of(gone.pid(), "1badcafe")}) {
+      folder.write(name, "theirs=1\n");
+      flock(open((folder / name).c_str(), O_RDONLY), LOCK_EX);
+    }
+    folder.write(draft_of(getpid(), "2badcafe"), "theirs=1\n");
+    parent.say(std::to_string(getpid()));
+    parent.hear();
+    return 0;
+  });
+  const pid_t writer_at_work = std::stoi(living.hear());
+  std::vector<std::string> staying = {draft_of(writer_at_work, "0badcafe"),
+                                      draft_of(gone.pid(), "1badcafe"),
+                                      draft_of(writer_at_work, "2badcafe"),
+                                      "other.new-1-0badcafe",
+                                      "progress.damaged",
+                                      "progress.new",
+                                      draft_of(gone.pid(), "0BADCAFE"),
+                                      "progress.new-1-0badcafe1",
+                                      "progress.new-x-0badcafe",
+                                      draft_of(gone.pid(), "0badcafe") + "-folder",
+                                      draft_of(gone.pid(), "0badcafe") + "-link",
+                                      "progress",
+                                      "progress.lock"};
+  for (const std::string& name : std::span(staying).subspan(3, 6)) folder.write(name, "theirs=1\n");
+  fs::create_directory(folder / staying[9]);
+  fs::create_symlink("progress.damaged", folder / staying[10]);
+  std::ranges::sort(staying);
+  folder.write(draft_of(gone.pid(), "0badcafe"), "killed=1\nlevel=9");  // cut short
+  folder.write("progress.new-0badcafe", "old=1\n");  // of a game that held the lock all along
+  folder.write("progress", "level=5\n");
+  const auto killed = writer(file, "swapped", 1, {"KILL"});
+  killed->say("go");
+  EXPECT_EQ(killed->wait(), -SIGKILL);
+
+  {
+    FileStore game(file, log);
+    game.set_bool("won", true);
+    game.flush();
+  }
+  EXPECT_EQ(files_in(folder), staying);
+  const FileStore after(file, log);
+  for (const char* key : {"killed", "old", "swapped"}) EXPECT_EQ(after.get_int(key), 1) << key;
+  EXPECT_EQ(after.get_int("level"), 5) << "a line cut short by a kill";
+  EXPECT_TRUE(after.get_bool("won"));
+  EXPECT_EQ(after.get_int("theirs"), 0);
+  EXPECT_THAT(log.warnings, IsEmpty());
+  living.say("done");
+  EXPECT_EQ(living.wait(), 0);
+}
+
+struct Stopped {
+  const char* name;
+  std::vector<std::string> troubles;
+  int others;
+  std::vector<std::string> said;  // by each of the others
+};
+
+void PrintTo(const Stopped& row, std::ostream* out) {
+  *out << row.name;
+}
+
+struct StoppedHolderTest : FileStoreTest, testing::WithParamInterface<Stopped> {};
+
+TEST_P(StoppedHolderTest, CostsTheOthersOneWaitAndPutsBackNothing) {
+  // The others save without a lock, and on a loaded machine may replace each other's saves for
+  // longer than the game's settling time, as the game would then say.
+  constexpr Timing patient{.lock_patience_ms = 320, .settling_ms = 10'000};
+  constexpr int writes = 100;
+  const auto& [name, troubles, others, said] = GetParam();
+  folder.write("progress", "level=1\n");
+  // It holds the lock, with a draft of what it read before the others saved.
+  std::vector<std::string> stalling = troubles;
+  stalling.push_back("STALL");
+  const auto stopped = writer(file, "stopped", 1, stalling, patient);
+  stopped->say("go");
+  ASSERT_TRUE(stopped->wait_until_stopped());
+
+  // A wait at each of their saves would take the deadline.
+  const std::vector<std::string> keys = {"one", "two", "three"};
+  std::vector<std::unique_ptr<ChildProcess>> writers;
+  for (int other = 0; other < others; ++other) {
+    writers.push_back(start_writer(file, keys[other], writes, troubles, patient));
+  }
+  std::vector<std::vector<std::string>> warnings;
+  for (const auto& child : writers) warnings.push_back(ready(*child));
+  for (const auto& child : writers) child->say("go");
+  std::vector<Matcher<std::string>> lines;
+  for (const std::string& line : said) lines.push_back(HasSubstr(line));
+  for (int other = 0; other < others; ++other) {
+    for (const std::string& warning : finish(*writers[other])) warnings[other].push_back(warning);
+    EXPECT_THAT(warnings[other], ElementsAreArray(lines)) << keys[other];
+  }
+
+  stopped->kill(SIGCONT);
+  EXPECT_THAT(finish(*stopped), testing::Each(HasSubstr("no locks on its file system")))
+      << "no claim that others kept replacing its save";
+  const FileStore after(file, log);
+  for (int other = 0; other < others; ++other) {
+    EXPECT_EQ(after.get_int(keys[other]), writes) << keys[other];
+  }
+  EXPECT_EQ(after.get_int("stopped"), 1);
+  EXPECT_EQ(after.get_int("level"), 1);
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StoppedHolderTest,
+    testing::Values(Stopped{"LockUsable", {}, 3, {"could not lock"}},
+                    Stopped{"NoLocks", {"NO_LOCKS"}, 3, {"no locks on its", "(process "}},
+                    // Without a lock, two of the others could undo each other's saves.
+                    Stopped{"NoSwapNoLocks",
+                            {"NO_SWAP", "NO_LOCKS"},
+                            1,
+                            {"no locks on its", "(process ", "cannot swap files"}}),
+    [](const testing::TestParamInfo<Stopped>& row) { return row.param.name; });
+
+TEST_F(FileStoreTest, ThousandsOfDraftsOfKilledGamesAreTakenInAtOnce) {
+  constexpr int drafts = 5000;
+  ChildProcess gone([](const ChildProcess&) { return 0; });
+  gone.wait();
+  for (int draft = 0; draft < drafts; ++draft) {
+    char name[64];
+    std::snprintf(name, sizeof name, "progress.new-%d-%08x", gone.pid(), draft);
+    folder.write(name, "key" + std::to_string(draft) + "=1\n");
+  }
+  // A cost that grew faster than their number would take the deadline.
+  save_and_close(*writer(file, "level", 1));
+  const FileStore after(file, log);
+  for (int draft = 0; draft < drafts; ++draft) {
+    ASSERT_EQ(after.get_int("key" + std::to_string(draft)), 1) << draft;
+  }
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+}
+
+TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalled) {
+  const auto game = writer(file, "level", 3, {"NO_LOCKS"}, Timing{200, 1000});
+  // Two games that save one after another, each holding the owner file for 10 ms and naming
+  // itself in it: this one and the test. Each new file takes the inode number of the one just
+  // removed.
+  ChildProcess others([&](const ChildProcess& parent) {
+    const fs::path owner = folder / "progress.owner";
+    for (int hand_on = 0; hand_on < 40; ++hand_on) {
+      const std::string words =
+          std::to_string(hand_on % 2 ? getpid() : getppid()) + " " + host_name() + "\n";
+      int made = -1;
+      while ((made = open(owner.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)) < 0) usleep(1000);
+      write(made, words.data(), words.size());
+      close(made);
+      if (hand_on == 0) parent.say("holding");
+      usleep(10'000);
+      fs::remove(owner);
+    }
+    return 0;
+  });
+  EXPECT_EQ(others.hear(), "holding");
+  EXPECT_THAT(save_and_close(*game), IsEmpty()) << "it waited for them all";
+  EXPECT_EQ(others.wait(), 0);
+  EXPECT_EQ(FileStore(file, log).get_int("level"), 3);
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+}
+
+TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnce) {
+  ChildProcess ended([](const ChildProcess&) { return 0; });
+  ended.wait();
+  // It began after the owner files were made, five seconds before.
+  ChildProcess later([](const ChildProcess& parent) {
+    parent.hear();
+    return 0;
+  });
+  const std::string here_and_now = std::to_string(later.pid()) + " " + host_name();
+  const struct {
+    const char* name;
+    std::string words;
+    bool cleared;
+    std::vector<std::string> said;
+  } rows[] = {
+      {"empty", "", true, {}},
+      {"naming no game", "a game\n", true, {}},
+      {"of a process that has ended",
+       std::to_string(ended.pid()) + " " + host_name() + "\n",
+       true,
+       {}},
+      {"of a process that began after it", here_and_now + "\n", true, {}},
+      {"of a process that began at another time", here_and_now + " 1 0badcafe\n", true, {}},
+      // It may be a game of another machine that shares the folder.
+      {"of another machine",
+       "4242 elsewhere 1 0badcafe\n",
+       false,
+       {"another game (process 4242 on host elsewhere) has held"}},
+  };
+  for (const auto& [name, words, cleared, said] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    here.write("progress.owner", words);
+    fs::last_write_time(here / "progress.owner", fs::file_time_type::clock::now() - 5s);
+    const auto game = writer(here / "progress", "level", 2, {"NO_LOCKS"}, quick);
+    EXPECT_THAT(save_and_close(*game), IsEmpty());
+    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 2);
+    EXPECT_EQ(fs::exists(here / "progress.owner"), !cleared);
+  }
+  later.say("done");
+}
+
+TEST_F(FileStoreTest, AGameRemovesNoOwnerFileButTheOneItJudged) {
+  const std::string theirs = "1 elsewhere 1 0badcafe\n";
+  const auto put_theirs = [&] {
+    folder.write("theirs.owner", theirs);
+    fs::rename(folder / "theirs.owner", folder / "progress.owner");
+  };
+  const struct {
+    const char* name;
+    std::function<std::vector<std::string>()> save;
+  } rows[] = {
+      {"its own, replaced while it saved",
+       [&] {
+         const auto game = writer(file, "level", 1, {"NO_LOCKS", "STALL"}, quick);
+         game->say("go");
+         EXPECT_TRUE(game->wait_until_stopped());
+         put_theirs();
+         game->kill(SIGCONT);
+         return finish(*game);
+       }},
+      {"an ended game's, replaced as it was cleared",
+       [&] {
+         ChildProcess ended([](const ChildProcess&) { return 0; });
+         ended.wait();
+         folder.write("progress.owner", std::to_string(ended.pid()) + " " + host_name() + "\n");
+         folder.write("theirs.owner", theirs);
+         const std::string replacing = "OWNER=" + (folder / "theirs.owner").string();
+         return save_and_close(*writer(file, "level", 1, {"NO_LOCKS", replacing}, quick));
+       }},
+  };
+  for (const auto& [name, save] : rows) {
+    SCOPED_TRACE(name);
+    fs::remove(folder / "progress.owner");
+    save();
+    EXPECT_EQ(folder.read("progress.owner"), theirs);
+    EXPECT_EQ(FileStore(file, log).get_int("level"), 1);
+  }
+}
+
+TEST_F(FileStoreTest, AGameWaitsForTheLockAgainOnceAStalledGameHasLetGo) {
+  const auto other = lock_holder(file);
+  tell(*other, "hold");
+  const auto game = start_writer(file, "level", 1, {}, quick);
+  EXPECT_THAT(ready(*game), ElementsAre(HasSubstr("within 100 ms")));
+  tell(*other, "free");
+  game->say("go");
+  EXPECT_THAT(warnings_until(*game, "saved"), IsEmpty());
+  // It had the lock again, so a game that stalls now is news, and costs a wait.
+  tell(*other, "hold");
+  game->say("go");
+  EXPECT_THAT(warnings_until(*game, "saved"), ElementsAre(HasSubstr("within 100 ms")));
+  tell(*other, "free");
+  game->say("close");
+  EXPECT_EQ(game->wait(), 0);
+  EXPECT_EQ(FileStore(file, log).get_int("level"), 2);
+}
+
+TEST_F(FileStoreTest, ADraftThatNamesNoProcessIsTakenInOnlyUnderTheLock) {
+  // Of a game of before, which held the lock as long as it ran.
+  folder.write("progress.new-0badcafe", "old=1\n");
+  const auto other = lock_holder(file);
+  tell(*other, "hold");
+  {
+    FileStore game(file, log, {.lock_patience = 0ms});
+    EXPECT_EQ(game.get_int("old"), 0);
+    game.set_int("own", 1);
+    game.flush();
+    EXPECT_EQ(folder.read("progress"), "own=1\n");
+    tell(*other, "free");
+    game.set_int("own", 2);
+    game.flush();
+  }
+  EXPECT_EQ(folder.read("progress"), "own=2\nold=1\n");
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+}
+
+TEST_F(FileStoreTest, ATroubleAtLaunchThatPassesStopsNoLaterSave) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string trouble;
+    std::vector<std::string> said;
+  } rows[] = {
+      {"damaged on a file system that is read-only, then writable",
+       "Get_Level=5\nbroken\n",
+       "READ_ONLY",
+       {"is damaged and cannot be kept aside", "keeping it as", "works again"}},
+      {"unreadable, then readable", "Get_Level=5\n", "UNREADABLE", {"cannot read", "works again"}},
+  };
+  for (const auto& [name, text, trouble, said] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    here.write("progress", text);
+    const auto game = start_writer(here / "progress", "won", 1, {trouble});
+    std::vector<std::string> warnings = ready(*game);
+    game->kill(SIGUSR2);  // it has passed
+    for (const std::string& warning : save_and_close(*game)) warnings.push_back(warning);
+    EXPECT_THAT(warnings, ElementsAreArray(saying(said)));
+    const FileStore after(here / "progress", log);
+    EXPECT_EQ(after.get_int("Get_Level"), 5);
+    EXPECT_EQ(after.get_int("won"), 1);
+  }
+}
+
+TEST_F(FileStoreTest, AReadCutShortInANumberLowersNothing) {
+  for (const auto& troubles : {std::vector<std::string>{"CUT=8"}, {"CUT=8", "NO_SWAP"}}) {
+    SCOPED_TRACE(troubles.size() == 1 ? "files swapped" : "files not swapped");
+    const ScratchFolder here;
+    // Seen as "level=99" under the lock.
+    here.write("progress", "level=999\n");
+    EXPECT_THAT(save_and_close(*writer(here / "progress", "own", 1, troubles)), IsEmpty());
+    EXPECT_EQ(here.read("progress"), "level=999\nown=1\n");
+    EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
+  }
+}
+
+TEST_F(FileStoreTest, AFirstSaveWhereFilesCannotBeSwappedReplacesNoneThatAppearedMeanwhile) {
+  folder.write("progress", "level=1\n");
+  const auto game = writer(file, "own", 1, {"NO_SWAP", "NO_LOCKS", "APPEAR"});
+  game->say("go");
+  warnings_until(*game, "saved");
+  // The player removes it, and another game's first save lands just before this one's.
+  fs::remove(file);
+  save_and_close(*game);
+  EXPECT_EQ(folder.read("progress"), "level=1\nown=2\nappeared=1\n");
+}
+
+}  // namespace
+}  // namespace tests

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store/writer.h"
+#include "support/listeners.h"
+#include "support/scratch_folder.h"
+
+namespace tests {
+
+inline std::vector<std::string> files_in(const ScratchFolder& folder) {
+  std::vector<std::string> names;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(folder / "")) {
+    names.push_back(entry.path().filename());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+// For writers that wait once for a stalled game's lock.
+inline constexpr Timing quick{.lock_patience_ms = 100, .settling_ms = 1000};
+
+// A game's progress file in a folder of its own.
+struct FileStoreTest : testing::Test {
+  ScratchFolder folder;
+  std::filesystem::path file = folder / "progress";
+  WarningLog log;
+};
+
+}  // namespace tests
