@@ -312,7 +312,7 @@ TEST_F(FileStoreTest, WhatAFlushWritesIsReadBackWhole) {
     std::optional<std::string> saved_meanwhile;  // by another game
   } rows[] = {
       {"a line of 65,535 bytes without its end", std::string(65'533, 'k') + "=1", {}},
-      {"a line of nearly 16 MiB", std::string(longest - 20, 'k') + "=1\n", {}},
+      {"a line of nearly 16 MiB", std::string((16 << 20) - 20, 'k') + "=1\n", {}},
       {"two files of 40 KB with keys of their own", keys('a', 40'000), keys('b', 40'000)},
   };
   for (const auto& [name, text, saved_meanwhile] : rows) {

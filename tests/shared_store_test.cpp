@@ -347,21 +347,21 @@ TEST_F(FileStoreTest, ThousandsOfDraftsOfKilledGamesAreTakenInAtOnce) {
 TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalled) {
   const auto game = writer(file, "level", 3, {"NO_LOCKS"}, Timing{200, 1000});
   // Two games that save one after another, each holding the owner file for 10 ms and naming
-  // itself in it: this one and the test. Each new file takes the inode number of the one just
-  // removed.
+  // itself in it: this one and the test. The file keeps its inode number, as a removed file's
+  // number goes to the next one made, and without the moment between in which the game could
+  // take it.
   ChildProcess others([&](const ChildProcess& parent) {
-    const fs::path owner = folder / "progress.owner";
+    const int owner =
+        open((folder / "progress.owner").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     for (int hand_on = 0; hand_on < 40; ++hand_on) {
       const std::string words =
           std::to_string(hand_on % 2 ? getpid() : getppid()) + " " + host_name() + "\n";
-      int made = -1;
-      while ((made = open(owner.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)) < 0) usleep(1000);
-      write(made, words.data(), words.size());
-      close(made);
+      if (pwrite(owner, words.data(), words.size(), 0) < 0 || ftruncate(owner, words.size()) != 0)
+        return 1;
       if (hand_on == 0) parent.say("holding");
       usleep(10'000);
-      fs::remove(owner);
     }
+    fs::remove(folder / "progress.owner");
     return 0;
   });
   EXPECT_EQ(others.hear(), "holding");
@@ -516,14 +516,22 @@ TEST_F(FileStoreTest, ATroubleAtLaunchThatPassesStopsNoLaterSave) {
   }
 }
 
-TEST_F(FileStoreTest, AReadCutShortInANumberLowersNothing) {
-  for (const auto& troubles : {std::vector<std::string>{"CUT=8"}, {"CUT=8", "NO_SWAP"}}) {
-    SCOPED_TRACE(troubles.size() == 1 ? "files swapped" : "files not swapped");
+TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> troubles;
+  } rows[] = {
+      {"in a number", {"CUT=8"}},  // "level=99"
+      {"in a number, where files cannot be swapped", {"CUT=8", "NO_SWAP"}},
+      {"in a key", {"CUT=11"}},  // "level=999\nk"
+  };
+  for (const auto& [name, troubles] : rows) {
+    SCOPED_TRACE(name);
     const ScratchFolder here;
-    // Seen as "level=99" under the lock.
-    here.write("progress", "level=999\n");
+    // Under the lock, and seen cut short at the save.
+    here.write("progress", "level=999\nkey=1\n");
     EXPECT_THAT(save_and_close(*writer(here / "progress", "own", 1, troubles)), IsEmpty());
-    EXPECT_EQ(here.read("progress"), "level=999\nown=1\n");
+    EXPECT_EQ(here.read("progress"), "level=999\nkey=1\nown=1\n");
     EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
   }
 }
