@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/sdl/image_file.h"
@@ -206,28 +208,46 @@ std::string small_png(const ScratchFolder& folder, PngFile picture) {
   return folder.read("small.png");
 }
 
-std::string with_size(std::string png, std::uint32_t width, std::uint32_t height) {
-  for (int byte = 0; byte < 4; ++byte) {
-    png[16 + byte] = static_cast<char>(width >> (24 - 8 * byte));
-    png[20 + byte] = static_cast<char>(height >> (24 - 8 * byte));
-  }
-  return png;
+std::string big_endian(std::uint32_t number) {
+  std::string bytes;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(number >> shift);
+  return bytes;
 }
 
-// Each is named with its reason, and none takes long, however large it says it is: the game may not
-// hang on a file. One whose size is too large is refused at once, before anything is made for it.
+std::string with_size(std::string png, std::uint32_t width, std::uint32_t height) {
+  return png.replace(16, 8, big_endian(width) + big_endian(height));
+}
+
+// A chunk of a PNG file, with its checksum broken if it is to be damaged.
+std::string chunk(std::string_view kind, std::string_view data, bool damaged = false) {
+  const std::string named = std::string(kind).append(data);
+  const auto checksum = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(named.data()), static_cast<uInt>(named.size())));
+  return big_endian(static_cast<std::uint32_t>(data.size())) + named +
+         big_endian(damaged ? ~checksum : checksum);
+}
+
+// With chunks after its header, where libpng meets them before the pixels.
+std::string with_chunks(std::string png, const std::string& chunks) {
+  constexpr std::size_t header_end = 8 + 25;
+  return png.insert(header_end, chunks);
+}
+
+// Each is named with its reason, and none takes long or much memory, however large it says it is or
+// its chunks are: the game may not hang on a file. One whose opening bytes are wrong, or whose size
+// is too large, is refused at once, before anything is made for it.
 TEST_F(ImageLoading, AFileThatCannotBeDecodedIsNamedWithWhy) {
   const std::string header = folder.read("stripes.png").substr(0, 24);
   const std::string interlaced_palette =
       small_png(folder, {.colour_type = PNG_COLOR_TYPE_PALETTE, .interlaced = true});
   const std::string plain = small_png(folder, {});
   struct Broken {
-    const char* name;
+    std::string name;
     std::string bytes;
     const char* why;
     bool refused_at_once;
   };
-  const Broken files[] = {
+  std::vector<Broken> files = {
       {"broken.png", header + "no pictures here", "CRC error", false},
       // Cut short inside a chunk of text.
       {"cut.png",
@@ -239,7 +259,24 @@ TEST_F(ImageLoading, AFileThatCannotBeDecodedIsNamedWithWhy) {
        "ends too soon", false},
       {"huge.png", with_size(plain, 196609, 23977), "196609 × 23977 pixels is larger", true},
       {"largest.png", with_size(plain, 4294967295, 4294967295), "is larger", true},
+      {"wide.png", with_size(plain, 4097, 2), "4097 × 2 pixels is larger", true},
+      {"tall.png", with_size(plain, 3, 4097), "3 × 4097 pixels is larger", true},
+      {"words.png", "no picture, only words", "not a PNG picture", true},
+      {"signature.png", plain.substr(0, 8), "ends too soon", true},
+      {"headless.png", plain.substr(0, 8) + chunk("IDAT", "pixels") + plain.substr(8),
+       "its header is damaged", true},
   };
+  // Its chunks are cheap to skip, but no picture of its size needs so many.
+  std::string padding;
+  for (int i = 0; i < 32; ++i) padding += chunk("prVt", std::string(1 << 20, 'x'));
+  files.push_back(
+      {"padded.png", with_chunks(plain, padding), "chunks are longer than a picture", false});
+  // One of 44 bytes, whose chunk of one kind or another declares 2 GiB.
+  for (const char* kind : {"tEXt", "zTXt", "iTXt", "sPLT"}) {
+    files.push_back({std::string("declares_2_gib_") + kind + ".png",
+                     plain.substr(0, 33) + big_endian(0x7fffffff) + kind + "abc",
+                     "chunks are longer than a picture", false});
+  }
   hosts::Offscreen screen(view);
   hosts::SdlGraphics graphics(screen.renderer(), folder / "", log);
   for (const Broken& file : files) {
@@ -254,23 +291,95 @@ TEST_F(ImageLoading, AFileThatCannotBeDecodedIsNamedWithWhy) {
       EXPECT_THAT([&] { graphics.draw(showing(*broken)); }, named_with_why);
     }
   }
-  EXPECT_THAT([&] { graphics.load_image("missing.png"); },
-              testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("missing.png")));
   EXPECT_THAT(log.warnings, testing::IsEmpty());
 }
 
-// What libpng finds amiss in a file that it can read all the same is told once, naming the file.
-TEST_F(ImageLoading, ADamagedChunkOfTextIsToldOnceAndThePictureShows) {
-  std::string png = small_png(folder, {});
-  png[png.find("a line of text")] ^= 1;
-  folder.write("damaged.png", png);
-  hosts::Offscreen screen(view);
-  hosts::SdlGraphics graphics(screen.renderer(), folder / "", log);
-  const auto image = graphics.load_image("damaged.png");
-  graphics.draw(showing(*image));
-  graphics.draw(showing(*image));
-  EXPECT_THAT(log.warnings, testing::ElementsAre(testing::AllOf(testing::HasSubstr("damaged.png"),
-                                                                testing::HasSubstr("CRC"))));
+// The game needs only a picture's header, palette, transparency and pixels. libpng skips every
+// other chunk without a word, however wrong it is, so it neither inflates nor keeps any.
+TEST_F(ImageLoading, ChunksThatTheGameDoesNotUseAreSkipped) {
+  const std::string plain = small_png(folder, {});
+  const auto pixels = [](const hosts::LoadedPng& loaded) {
+    const SDL_Surface& kept = *loaded.kept.pixels;
+    const auto* first = static_cast<const Uint32*>(kept.pixels);
+    return std::vector(first, first + kept.h * kept.pitch / 4);
+  };
+  folder.write("plain.png", plain);
+  const hosts::LoadedPng wanted = hosts::load_kept(folder / "plain.png");
+  const std::pair<const char*, std::string> chunks[] = {
+      {"zTXt", std::string("Comment\0\0not deflated", 22)},
+      {"iTXt", std::string("XML:com.adobe.xmp\0\1\0\0\0", 22) + std::string(1 << 20, 'x')},
+      {"iCCP", std::string("profile\0\0", 9)},
+      {"sPLT", std::string("palette\0\5", 9)},
+      {"eXIf", "no tags"},
+      {"gAMA", ""},
+  };
+  for (const auto& [kind, data] : chunks) {
+    SCOPED_TRACE(kind);
+    folder.write("with.png", with_chunks(plain, chunk(kind, data)));
+    const hosts::LoadedPng loaded = hosts::load_kept(folder / "with.png");
+    EXPECT_EQ(loaded.warning, "");
+    ASSERT_TRUE(loaded.kept.pixels);
+    EXPECT_EQ(pixels(loaded), pixels(wanted));
+  }
+}
+
+// A software renderer of the size of the stripes, which draws textures at their own size,
+// unfiltered, so that what it shows of one is the texture's own pixels.
+class TextureReader {
+ public:
+  TextureReader()
+      : canvas_(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888)),
+        renderer_(SDL_CreateSoftwareRenderer(canvas_.get())) {}
+
+  SDL_Renderer* renderer() const { return renderer_.get(); }
+
+  // Its pixels, as rows of its width.
+  std::vector<std::vector<Uint32>> rows(SDL_Texture* texture) {
+    SDL_Rect place{};
+    SDL_QueryTexture(texture, nullptr, nullptr, &place.w, &place.h);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer(), texture, nullptr, &place);
+    SDL_RenderFlush(renderer());
+    return rows_of(*canvas_, place);
+  }
+
+  static std::vector<std::vector<Uint32>> rows_of(const SDL_Surface& surface, SDL_Rect area) {
+    std::vector<std::vector<Uint32>> rows;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const auto* row = static_cast<const Uint32*>(surface.pixels) + y * surface.pitch / 4;
+      rows.emplace_back(row + area.x, row + area.x + area.w);
+    }
+    return rows;
+  }
+
+ private:
+  OwnedSurface canvas_;
+  hosts::OwnedRenderer renderer_;
+};
+
+// What libpng finds amiss in a file that it can read all the same is told once, naming the file:
+// only the first thing, so that a damaged file cannot flood the log, and once however many bands
+// the picture is uploaded in.
+TEST_F(ImageLoading, OnlyTheFirstDamageIsToldAndOnceAndThePictureShows) {
+  const std::string damage =
+      chunk("tEXt", std::string("Comment\0first", 13), true) + chunk("abCd", "second", true);
+  const TextureReader reader;
+  hosts::ImageLoader loader(log);
+  const std::pair<std::string, int> pictures[] = {{small_png(folder, {}), 1},
+                                                  {folder.read("stripes.png"), 5}};
+  for (const auto& [picture, bands] : pictures) {
+    log.warnings.clear();
+    folder.write("damaged.png", with_chunks(picture, damage));
+    const auto image = loader.load(folder / "damaged.png");
+    loader.settled_pixel_bytes();  // decoded
+    int steps = 0;
+    for (; !image->is_uploaded(); ++steps) loader.upload_for(reader.renderer(), {});
+    EXPECT_GE(steps, bands);
+    EXPECT_THAT(log.warnings,
+                testing::ElementsAre(testing::AllOf(testing::HasSubstr("damaged.png"),
+                                                    testing::HasSubstr("tEXt: CRC error"),
+                                                    testing::Not(testing::HasSubstr("abCd")))));
+  }
 }
 
 // A picture of a kind of PNG, and its pixels as the game keeps them: bytes of red, green, blue and
@@ -401,40 +510,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Kind{"RgbOf16BitsWithTrns", PNG_COLOR_TYPE_RGB, 16, true},
                     Kind{"RgbaOf16Bits", PNG_COLOR_TYPE_RGBA, 16, false}),
     [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
-
-// A software renderer of the size of the stripes, which draws textures at their own size,
-// unfiltered, so that what it shows of one is the texture's own pixels.
-class TextureReader {
- public:
-  TextureReader()
-      : canvas_(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888)),
-        renderer_(SDL_CreateSoftwareRenderer(canvas_.get())) {}
-
-  SDL_Renderer* renderer() const { return renderer_.get(); }
-
-  // Its pixels, as rows of its width.
-  std::vector<std::vector<Uint32>> rows(SDL_Texture* texture) {
-    SDL_Rect place{};
-    SDL_QueryTexture(texture, nullptr, nullptr, &place.w, &place.h);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(renderer(), texture, nullptr, &place);
-    SDL_RenderFlush(renderer());
-    return rows_of(*canvas_, place);
-  }
-
-  static std::vector<std::vector<Uint32>> rows_of(const SDL_Surface& surface, SDL_Rect area) {
-    std::vector<std::vector<Uint32>> rows;
-    for (int y = area.y; y < area.y + area.h; ++y) {
-      const auto* row = static_cast<const Uint32*>(surface.pixels) + y * surface.pitch / 4;
-      rows.emplace_back(row + area.x, row + area.x + area.w);
-    }
-    return rows;
-  }
-
- private:
-  OwnedSurface canvas_;
-  hosts::OwnedRenderer renderer_;
-};
 
 // The place of a unit square's corner in the image's pixels.
 SDL_Point pixel_at(platform::Vec2 unit) {

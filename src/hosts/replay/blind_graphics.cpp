@@ -1,9 +1,7 @@
 #include "hosts/replay/blind_graphics.h"
 
-#include <fstream>
-#include <stdexcept>
-
 #include "hosts/sdl/image_file.h"
+#include "hosts/sdl/resource_file.h"
 
 namespace hosts {
 
@@ -14,8 +12,7 @@ std::unique_ptr<platform::Image> BlindGraphics::load_image(const std::string& fi
 // Nothing in the game depends on the size of a text.
 std::unique_ptr<platform::Image> BlindGraphics::render_text(const std::string&,
                                                             const std::string& font_file, int) {
-  const std::filesystem::path path = resources_ / font_file;
-  if (!std::ifstream(path)) throw std::runtime_error("cannot load " + path.string());
+  open_resource(resources_ / font_file);  // throws where the game would
   return std::make_unique<platform::Image>(platform::Size{});
 }
 

@@ -2,38 +2,58 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
-#include <fstream>
-#include <memory>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "hosts/sdl/resource_file.h"
 
 namespace hosts {
 namespace {
 
 // Every PNG opens with its signature and its header chunk, whose first fields are the size.
-constexpr std::string_view png_opening{"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16};
+constexpr std::string_view png_signature{"\x89PNG\r\n\x1a\n", 8};
+constexpr std::string_view header_chunk{"\0\0\0\rIHDR", 8};
 
-std::uint32_t read_big_endian(std::istream& stream) {
-  std::uint32_t number = 0;
-  for (int byte = 0; byte < 4; ++byte)
-    number = number << 8 | static_cast<std::uint8_t>(stream.get());
-  return number;
+std::uint32_t big_endian(const unsigned char* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+         std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
-[[noreturn]] void fail(const std::string& name, std::string_view why) {
-  throw std::runtime_error("cannot load " + name + ": " + std::string(why));
-}
+struct Sides {
+  std::uint32_t width;
+  std::uint32_t height;
+};
 
-void close_file(std::FILE* file) {
-  std::fclose(file);
+// From the opening bytes alone. Throws, naming the file and saying why, if they are not those of a
+// picture within the bound.
+Sides read_size(std::FILE* file, const std::string& name) {
+  std::array<unsigned char, png_signature.size() + header_chunk.size() + 8> bytes{};
+  const std::size_t count = std::fread(bytes.data(), 1, bytes.size(), file);
+  if (std::ferror(file)) fail_to_load(name, "cannot read it");
+  const std::string_view opening(reinterpret_cast<const char*>(bytes.data()), count);
+  if (!opening.starts_with(png_signature.substr(0, std::min(count, png_signature.size())))) {
+    fail_to_load(name, "it is not a PNG picture");
+  }
+  if (count < bytes.size()) fail_to_load(name, "it ends too soon");
+  if (opening.substr(png_signature.size(), header_chunk.size()) != header_chunk) {
+    fail_to_load(name, "its header is damaged");
+  }
+  const Sides size{big_endian(&bytes[16]), big_endian(&bytes[20])};
+  if (size.width > largest_picture_side || size.height > largest_picture_side) {
+    fail_to_load(name, std::to_string(size.width) + " × " + std::to_string(size.height) +
+                           " pixels is larger than a picture may be, " +
+                           std::to_string(largest_picture_side) + " a side");
+  }
+  return size;
 }
-
-using OwnedFile = Owned<std::FILE, close_file>;
 
 // What libpng tells us. Its callbacks must not throw, so they write here without allocating.
 struct PngMessages {
@@ -54,27 +74,60 @@ void note_warning(png_structp png, png_const_charp message) {
   }
 }
 
-// libpng's own reader gives no reason for a file that is cut short.
+// Room beside a picture's rows for the chunks that the game skips, such as text and profiles.
+constexpr std::uint64_t room_for_other_chunks = 8 << 20;
+
+// A picture's file, read no further than its pixels need: their rows at the deepest pixels, of
+// eight bytes and a byte that says how each row is filtered, twice over for what compressing and
+// chunking add, and room for other chunks. So no file takes much longer to read than its picture
+// to decode, whatever its chunks say of themselves.
+struct PngSource {
+  PngSource(std::FILE* file, Sides size)
+      : file(file),
+        left(2 * (1 + 8 * std::uint64_t{size.width}) * size.height + room_for_other_chunks) {}
+
+  std::FILE* file;
+  std::uint64_t left;
+};
+
+// libpng's own reader gives no reason for a file that is cut short, and reads or skips as much as a
+// chunk says that it holds.
 void read_bytes(png_structp png, png_bytep bytes, png_size_t count) {
-  auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
-  if (std::fread(bytes, 1, count, file) != count) {
-    png_error(png, std::ferror(file) ? "cannot read it" : "it ends too soon");
+  auto& source = *static_cast<PngSource*>(png_get_io_ptr(png));
+  if (std::fread(bytes, 1, count, source.file) != count) {
+    png_error(png, std::ferror(source.file) ? "cannot read it" : "it ends too soon");
+  }
+  source.left -= std::min<std::uint64_t>(count, source.left);
+  // A chunk that would take the file past what its picture needs is refused as soon as its length
+  // is known, before libpng reads or skips it.
+  constexpr std::uint64_t checksum_bytes = 4;
+  if (png_get_io_state(png) == (PNG_IO_READING | PNG_IO_CHUNK_HDR) &&
+      big_endian(bytes) + checksum_bytes > source.left) {
+    png_error(png, "its chunks are longer than a picture of its size needs");
   }
 }
 
+void destroy_reading(png_structpp png, png_infopp info) {
+  png_destroy_read_struct(png, info, nullptr);
+}
+
 // What libpng needs freed, however it ends. Either part is null where it could not be had.
-struct PngReading {
-  PngReading()
-      : png(png_create_read_struct(PNG_LIBPNG_VER_STRING, &messages, quit, note_warning)),
+template <auto create, auto destroy>
+struct PngStructs {
+  PngStructs()
+      : png(create(PNG_LIBPNG_VER_STRING, &messages, quit, note_warning)),
         info(png ? png_create_info_struct(png) : nullptr) {}
-  PngReading(const PngReading&) = delete;
-  PngReading& operator=(const PngReading&) = delete;
-  ~PngReading() { png_destroy_read_struct(&png, &info, nullptr); }
+  PngStructs(const PngStructs&) = delete;
+  PngStructs& operator=(const PngStructs&) = delete;
+  ~PngStructs() { destroy(&png, &info); }
 
   PngMessages messages;
   png_structp png;
   png_infop info;
 };
+
+using PngReading = PngStructs<png_create_read_struct, destroy_reading>;
+using PngWriting = PngStructs<png_create_write_struct, png_destroy_write_struct>;
 
 // Where the rows go: to the keeper, or all of them into a surface.
 struct ToKeptRows {
@@ -105,14 +158,17 @@ png_bytep bytes_of(Uint32* pixels) {
 // error comes back here by longjmp, so nothing that needs destroying is made after setjmp, and the
 // caller holds the buffers.
 template <class Sink>
-bool read_rows(std::FILE* file, PngReading& reading, std::vector<Uint32>& pixels,
+bool read_rows(PngSource& source, PngReading& reading, std::vector<Uint32>& pixels,
                std::vector<png_bytep>& rows, Sink& sink) {
   png_structp png = reading.png;
   png_infop info = reading.info;
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_read_fn(png, file, read_bytes);
+  png_set_read_fn(png, &source, read_bytes);
   // Checked as the header is read, before anything is made for the picture.
   png_set_user_limits(png, largest_picture_side, largest_picture_side);
+  // The game needs no chunk but the header, the palette, its transparency and the pixels. libpng
+  // skips the others, neither inflating nor keeping any, whatever they say of themselves.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   // Every kind comes out as bytes of red, green, blue and alpha.
   png_set_expand(png);
@@ -151,36 +207,21 @@ bool read_rows(std::FILE* file, PngReading& reading, std::vector<Uint32>& pixels
 // Its first warning, or nothing.
 template <class Sink>
 std::string read(std::FILE* file, const std::string& name, Sink& sink) {
+  PngSource source(file, read_size(file, name));
+  std::rewind(file);
   PngReading reading;
-  if (!reading.info) fail(name, "out of memory");
+  if (!reading.info) fail_to_load(name, "out of memory");
   std::vector<Uint32> pixels;
   std::vector<png_bytep> rows;
   const PngMessages& messages = reading.messages;
-  if (!read_rows(file, reading, pixels, rows, sink)) {
+  if (!read_rows(source, reading, pixels, rows, sink)) {
     // libpng often says what is wrong in a warning, and only then that it gives up.
     std::string why = messages.error.data();
     if (messages.warning[0] != '\0') why += std::string(" (") + messages.warning.data() + ")";
-    fail(name, why);
+    fail_to_load(name, why);
   }
   return messages.warning.data();
 }
-
-OwnedFile open(const std::filesystem::path& file, const char* mode) {
-  return OwnedFile(std::fopen(file.c_str(), mode));
-}
-
-struct PngWriting {
-  PngWriting()
-      : png(png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, quit, note_warning)),
-        info(png ? png_create_info_struct(png) : nullptr) {}
-  PngWriting(const PngWriting&) = delete;
-  PngWriting& operator=(const PngWriting&) = delete;
-  ~PngWriting() { png_destroy_write_struct(&png, &info); }
-
-  PngMessages messages;
-  png_structp png;
-  png_infop info;
-};
 
 bool write_rows(std::FILE* file, PngWriting& writing, const SDL_Surface& picture, bool alpha,
                 std::vector<png_bytep>& rows) {
@@ -199,24 +240,12 @@ bool write_rows(std::FILE* file, PngWriting& writing, const SDL_Surface& picture
 }  // namespace
 
 platform::Size png_size(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::string opening(png_opening.size(), '\0');
-  stream.read(opening.data(), std::ssize(opening));
-  const std::uint32_t width = read_big_endian(stream);
-  const std::uint32_t height = read_big_endian(stream);
-  if (!stream || opening != png_opening) throw std::runtime_error("cannot load " + file.string());
-  if (width > largest_picture_side || height > largest_picture_side) {
-    fail(file.string(), std::to_string(width) + " × " + std::to_string(height) +
-                            " pixels is larger than a picture may be, " +
-                            std::to_string(largest_picture_side) + " a side");
-  }
-  return {static_cast<float>(width), static_cast<float>(height)};
+  const Sides size = read_size(open_resource(file).get(), file.string());
+  return {static_cast<float>(size.width), static_cast<float>(size.height)};
 }
 
 LoadedPng load_kept(const std::filesystem::path& file) {
-  const OwnedFile opened = open(file, "rb");
-  if (!opened) fail(file.string(), "cannot open it");
-  return read_kept(opened.get(), file.string());
+  return read_kept(open_resource(file).get(), file.string());
 }
 
 LoadedPng read_kept(std::FILE* file, const std::string& name) {
@@ -227,10 +256,8 @@ LoadedPng read_kept(std::FILE* file, const std::string& name) {
 }
 
 OwnedSurface load_surface(const std::filesystem::path& file) {
-  const OwnedFile opened = open(file, "rb");
-  if (!opened) fail(file.string(), "cannot open it");
   ToSurface sink;
-  read(opened.get(), file.string(), sink);
+  read(open_resource(file).get(), file.string(), sink);
   return std::move(sink.surface);
 }
 
@@ -246,7 +273,7 @@ void save_png(const SDL_Surface& picture, const std::filesystem::path& file) {
   std::vector<png_bytep> rows;
   for (int y = 0; y < picture.h; ++y) rows.push_back(bytes.data() + y * pitch);
 
-  OwnedFile out = open(file, "wb");
+  OwnedFile out(std::fopen(file.c_str(), "wb"));
   PngWriting writing;
   const bool written = out && writing.info && write_rows(out.get(), writing, picture, alpha, rows);
   if (!written || std::fclose(out.release()) != 0) {

@@ -16,8 +16,8 @@ namespace hosts {
 // it before anything is made for it.
 inline constexpr std::uint32_t largest_picture_side = 4096;
 
-// From the header alone, which is far quicker than decoding. Throws, naming the file, if it is
-// missing, no PNG, or larger than the bound.
+// From the header alone, which is far quicker than decoding. Throws, naming the file and saying
+// why, if it cannot be opened as a plain file, is no PNG, or is larger than the bound.
 platform::Size png_size(const std::filesystem::path& file);
 
 // The kept pixels, and the first thing that libpng found amiss in a picture that it could read all
@@ -27,8 +27,9 @@ struct LoadedPng {
   std::string warning;
 };
 // Decodes a row at a time where it can, and keeps only what it must. An interlaced picture is
-// decoded whole first, since its rows come in seven passes. Throws, naming the file and saying why,
-// if it cannot decode it.
+// decoded whole first, since its rows come in seven passes. Reads no chunk that the game does not
+// use, and no further than a picture of its size needs. Throws, naming the file and saying why, if
+// it cannot decode it.
 LoadedPng load_kept(const std::filesystem::path& file);
 // The same, from a file that is open. `name` is for the error.
 LoadedPng read_kept(std::FILE* file, const std::string& name);

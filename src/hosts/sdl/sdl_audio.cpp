@@ -1,7 +1,10 @@
 #include "hosts/sdl/sdl_audio.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
+
+#include "hosts/sdl/resource_file.h"
 
 namespace hosts {
 namespace {
@@ -26,6 +29,15 @@ bool open_device() {
   constexpr int buffered_samples = 1024;
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
          Mix_OpenAudioDevice(rate, MIX_DEFAULT_FORMAT, stereo, buffered_samples, nullptr, 0) == 0;
+}
+
+// Each closes its source, whether it can load it or not.
+Mix_Music* load_music(SDL_RWops* source) {
+  return Mix_LoadMUS_RW(source, SDL_TRUE);
+}
+
+Mix_Chunk* load_effect(SDL_RWops* source) {
+  return Mix_LoadWAV_RW(source, SDL_TRUE);
 }
 
 int mixer_volume(float volume) {
@@ -58,16 +70,18 @@ auto* SdlAudio::cached(Cache& cache, const std::string& file, Loader load) {
   const auto [entry, is_new] = cache.try_emplace(file);
   if (is_new) {
     const std::filesystem::path path = resources_ / file;
-    entry->second.reset(load(path.c_str()));
-    if (!entry->second) {
-      log_.warn("cannot load " + path.string() + " (" + SDL_GetError() + "); playing without it");
+    try {
+      entry->second.reset(load(open_resource_for_sdl(path)));
+      if (!entry->second) fail_with_sdl_error("cannot load " + path.string());
+    } catch (const std::runtime_error& error) {
+      log_.warn(std::string(error.what()) + "; playing without it");
     }
   }
   return entry->second.get();
 }
 
 void SdlAudio::play_music(const std::string& file) {
-  if (Mix_Music* music = cached(music_, file, Mix_LoadMUS)) Mix_PlayMusic(music, forever);
+  if (Mix_Music* music = cached(music_, file, load_music)) Mix_PlayMusic(music, forever);
 }
 
 void SdlAudio::set_music_volume(float volume) {
@@ -75,11 +89,11 @@ void SdlAudio::set_music_volume(float volume) {
 }
 
 void SdlAudio::preload_effect(const std::string& file) {
-  cached(effects_, file, Mix_LoadWAV);
+  cached(effects_, file, load_effect);
 }
 
 void SdlAudio::play_effect(const std::string& file, platform::Playback playback) {
-  if (Mix_Chunk* effect = cached(effects_, file, Mix_LoadWAV)) {
+  if (Mix_Chunk* effect = cached(effects_, file, load_effect)) {
     Mix_PlayChannel(any_channel, effect, playback == platform::Playback::loop ? forever : 0);
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hosts/sdl/resource_file.h"
 #include "hosts/sdl/trimmed_image.h"
 
 namespace hosts {
@@ -105,7 +106,8 @@ std::unique_ptr<platform::Image> SdlGraphics::render_text(const std::string& tex
                                                           int pixel_height) {
   const std::filesystem::path path = resources_ / font_file;
   auto& font = fonts_[{font_file, pixel_height}];
-  if (!font) font.reset(TTF_OpenFont(path.c_str(), pixel_height));
+  // It closes its source, whether it can read a font there or not.
+  if (!font) font.reset(TTF_OpenFontRW(open_resource_for_sdl(path), SDL_TRUE, pixel_height));
   if (!font) fail_with_sdl_error("cannot load " + path.string());
 
   OwnedSurface line(TTF_RenderUTF8_Blended(font.get(), text.c_str(), {255, 255, 255, 255}));

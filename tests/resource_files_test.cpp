@@ -1,0 +1,112 @@
+#include <gmock/gmock.h>
+#include <linux/capability.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "hosts/replay/blind_graphics.h"
+#include "hosts/sdl/sdl_audio.h"
+#include "hosts/sdl/sdl_graphics.h"
+#include "support/listeners.h"
+#include "support/scratch_folder.h"
+
+namespace tests {
+namespace {
+
+void make_socket(const std::filesystem::path& file) {
+  sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+  std::strncpy(address.sun_path, file.c_str(), sizeof address.sun_path - 1);
+  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    throw std::runtime_error("cannot make the socket " + file.string());
+  }
+  close(listening);
+}
+
+void drop_the_right_to_read_all() {
+  __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+  __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3]{};
+  ASSERT_EQ(syscall(SYS_capget, &header, capabilities), 0);
+  for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    capabilities[capability / 32].effective &= ~(1u << capability % 32);
+  }
+  ASSERT_EQ(syscall(SYS_capset, &header, capabilities), 0);
+}
+
+// Runs it on a thread of its own that is held to the files' modes, as a player is, even where the
+// tests run as root: capabilities belong to a thread. SDL's, since SDL frees what it keeps for a
+// thread only when a thread of its own ends.
+void as_a_player(const std::function<void()>& run) {
+  const auto play = [](void* run) {
+    drop_the_right_to_read_all();
+    if (!testing::Test::HasFatalFailure()) (*static_cast<const std::function<void()>*>(run))();
+    return 0;
+  };
+  SDL_WaitThread(SDL_CreateThread(play, "player", const_cast<std::function<void()>*>(&run)),
+                 nullptr);
+}
+
+// Every resource is opened as a plain file without waiting: whatever else stands in its place is
+// refused at once, naming it and saying why. A picture or the font that cannot be had ends the
+// game; a sound is told once and left out.
+TEST(ResourceFiles, WhatIsNotAPlainFileToReadIsRefusedAtOnceWithWhy) {
+  const ScratchFolder folder;
+  struct Unfit {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* why;
+  };
+  const Unfit files[] = {
+      {"missing", [](auto&) {}, "there is no such file"},
+      {"empty", [&](auto& file) { folder.write(file.filename(), ""); }, "it is empty"},
+      {"folder", [](auto& file) { std::filesystem::create_directory(file); }, "it is a folder"},
+      {"pipe", [](auto& file) { mkfifo(file.c_str(), 0600); }, "it is a named pipe"},
+      {"socket", make_socket, "it is a socket"},
+      {"device", [](auto& file) { std::filesystem::create_symlink("/dev/zero", file); },
+       "it is a device"},
+      {"loop", [](auto& file) { std::filesystem::create_symlink(file.filename(), file); },
+       "its links go round in a loop"},
+      {"secret",
+       [&](auto& file) {
+         folder.write(file.filename(), "words");
+         std::filesystem::permissions(file, std::filesystem::perms::none);
+       },
+       "there is no right to read it"},
+  };
+  for (const Unfit& file : files) file.make(folder / file.name);
+
+  as_a_player([&] {
+    WarningLog log;
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    const auto audio = hosts::SdlAudio::open(folder / "", log);
+    hosts::SdlGraphics graphics(folder / "", log);
+    hosts::BlindGraphics blind(folder / "");
+    for (const Unfit& file : files) {
+      SCOPED_TRACE(file.name);
+      const auto named_with_why = testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
+          testing::HasSubstr((folder / file.name).string()), testing::HasSubstr(file.why)));
+      EXPECT_THAT([&] { graphics.load_image(file.name); }, named_with_why);
+      EXPECT_THAT([&] { hosts::load_surface(folder / file.name); }, named_with_why);
+      EXPECT_THAT([&] { graphics.render_text("words", file.name, 20); }, named_with_why);
+      EXPECT_THAT([&] { blind.load_image(file.name); }, named_with_why);
+      EXPECT_THAT([&] { blind.render_text("words", file.name, 20); }, named_with_why);
+
+      log.warnings.clear();
+      audio->play_music(file.name);
+      audio->play_effect(file.name, platform::Playback::once);
+      audio->play_effect(file.name, platform::Playback::once);
+      EXPECT_THAT(log.warnings,
+                  testing::ElementsAre(testing::HasSubstr(file.why), testing::HasSubstr(file.why)));
+    }
+  });
+}
+
+}  // namespace
+}  // namespace tests
