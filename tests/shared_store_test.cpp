@@ -344,31 +344,47 @@ TEST_F(FileStoreTest, ThousandsOfDraftsOfKilledGamesAreTakenInAtOnce) {
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
-TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalled) {
-  const auto game = writer(file, "level", 3, {"NO_LOCKS"}, Timing{200, 1000});
-  // Two games that save one after another, each holding the owner file for 10 ms and naming
-  // itself in it: this one and the test. The file keeps its inode number, as a removed file's
-  // number goes to the next one made, and without the moment between in which the game could
-  // take it.
-  ChildProcess others([&](const ChildProcess& parent) {
-    const int owner =
-        open((folder / "progress.owner").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    for (int hand_on = 0; hand_on < 40; ++hand_on) {
-      const std::string words =
-          std::to_string(hand_on % 2 ? getpid() : getppid()) + " " + host_name() + "\n";
-      if (pwrite(owner, words.data(), words.size(), 0) < 0 || ftruncate(owner, words.size()) != 0)
-        return 1;
-      if (hand_on == 0) parent.say("holding");
-      usleep(10'000);
-    }
-    fs::remove(folder / "progress.owner");
-    return 0;
-  });
-  EXPECT_EQ(others.hear(), "holding");
-  EXPECT_THAT(save_and_close(*game), IsEmpty()) << "it waited for them all";
-  EXPECT_EQ(others.wait(), 0);
-  EXPECT_EQ(FileStore(file, log).get_int("level"), 3);
-  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalledNorWaitedForLong) {
+  const struct {
+    const char* name;
+    int patience_ms;
+    int hand_ons;  // none for as long as the game saves
+    int every_ms;
+    std::vector<std::string> said;
+  } rows[] = {
+      {"for a while", 150, 30, 10, {}},
+      // However often they hand it on, it waits ten patiences at most.
+      {"for ever", 40, 0, 4, {"saving without waiting for it"}},
+  };
+  for (const auto& [name, patience_ms, hand_ons, every_ms, said] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    const auto game =
+        writer(here / "progress", "level", 3, {"NO_LOCKS"}, Timing{patience_ms, 1000});
+    // Two games that save one after another, each holding the owner file for a few milliseconds
+    // and naming itself in it: this one and the test. The file keeps its inode number, as a
+    // removed file's number goes to the next one made, and without the moment between in which
+    // the game could take it.
+    ChildProcess others([&](const ChildProcess& parent) {
+      const int owner =
+          open((here / "progress.owner").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      for (int hand_on = 0; hand_ons == 0 || hand_on < hand_ons; ++hand_on) {
+        const std::string words =
+            std::to_string(hand_on % 2 ? getpid() : getppid()) + " " + host_name() + "\n";
+        if (pwrite(owner, words.data(), words.size(), 0) < 0 || ftruncate(owner, words.size()) != 0)
+          return 1;
+        if (hand_on == 0) parent.say("holding");
+        usleep(every_ms * 1000);
+      }
+      fs::remove(here / "progress.owner");
+      return 0;
+    });
+    EXPECT_EQ(others.hear(), "holding");
+    EXPECT_THAT(save_and_close(*game), ElementsAreArray(saying(said)));
+    if (hand_ons == 0) others.kill(SIGKILL);
+    EXPECT_EQ(others.wait(), hand_ons == 0 ? -SIGKILL : 0);
+    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 3);
+  }
 }
 
 TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnce) {
