@@ -356,33 +356,36 @@ TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalledNor
       // However often they hand it on, it waits ten patiences at most.
       {"for ever", 40, 0, 4, {"saving without waiting for it"}},
   };
-  for (const auto& [name, patience_ms, hand_ons, every_ms, said] : rows) {
-    SCOPED_TRACE(name);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     const ScratchFolder here;
     const auto game =
-        writer(here / "progress", "level", 3, {"NO_LOCKS"}, Timing{patience_ms, 1000});
+        writer(here / "progress", "level", 3, {"NO_LOCKS"}, Timing{row.patience_ms, 1000});
     // Two games that save one after another, each holding the owner file for a few milliseconds
     // and naming itself in it: this one and the test. The file keeps its inode number, as a
     // removed file's number goes to the next one made, and without the moment between in which
     // the game could take it.
+    const pid_t test = getpid();
     ChildProcess others([&](const ChildProcess& parent) {
       const int owner =
           open((here / "progress.owner").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      for (int hand_on = 0; hand_ons == 0 || hand_on < hand_ons; ++hand_on) {
+      // Not past the test, whatever becomes of it.
+      for (int hand_on = 0; (row.hand_ons == 0 || hand_on < row.hand_ons) && getppid() == test;
+           ++hand_on) {
         const std::string words =
-            std::to_string(hand_on % 2 ? getpid() : getppid()) + " " + host_name() + "\n";
+            std::to_string(hand_on % 2 ? getpid() : test) + " " + host_name() + "\n";
         if (pwrite(owner, words.data(), words.size(), 0) < 0 || ftruncate(owner, words.size()) != 0)
           return 1;
         if (hand_on == 0) parent.say("holding");
-        usleep(every_ms * 1000);
+        usleep(row.every_ms * 1000);
       }
       fs::remove(here / "progress.owner");
       return 0;
     });
     EXPECT_EQ(others.hear(), "holding");
-    EXPECT_THAT(save_and_close(*game), ElementsAreArray(saying(said)));
-    if (hand_ons == 0) others.kill(SIGKILL);
-    EXPECT_EQ(others.wait(), hand_ons == 0 ? -SIGKILL : 0);
+    EXPECT_THAT(save_and_close(*game), ElementsAreArray(saying(row.said)));
+    if (row.hand_ons == 0) others.kill(SIGKILL);
+    EXPECT_EQ(others.wait(), row.hand_ons == 0 ? -SIGKILL : 0);
     EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 3);
   }
 }

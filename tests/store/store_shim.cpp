@@ -126,14 +126,6 @@ extern "C" int open(const char* path, int flags, ...) {
   return opened(path, flags, mode, real<int(const char*, int, ...)>("open"));
 }
 
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = mode_of(flags, arguments);
-  va_end(arguments);
-  return opened(path, flags, mode, real<int(const char*, int, ...)>("open64"));
-}
-
 extern "C" ssize_t read(int handle, void* bytes, size_t count) {
   if (is_cut(handle)) {
     const off_t at = lseek(handle, 0, SEEK_CUR);
