@@ -112,11 +112,14 @@ std::string text_of(const Entries& entries) {
 }
 
 Entries values_of(const Reading& reading) {
-  return raised_to(reading.entries, reading.unended);
+  return reading.unended.size() == 0 ? reading.entries
+                                     : raised_to(reading.entries, reading.unended);
 }
 
 Entries merged(const Entries& base, const Entries& mine, const Reading& theirs, Merge merge) {
-  return raised_to(merged_values(base, mine, theirs.entries, merge), theirs.unended);
+  Entries both = merged_values(base, mine, theirs.entries, merge);
+  if (theirs.unended.size() == 0) return both;
+  return raised_to(both, theirs.unended);
 }
 
 Entries raised_to(const Entries& mine, const Entries& theirs) {
