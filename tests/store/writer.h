@@ -32,8 +32,8 @@ struct Timing {
 };
 
 // A game in a process of its own that sets `key` to 1, 2, ... `count`, saving each, once it is
-// told to go. The troubles are those of the shim: NO_LOCKS, NO_SWAP, NO_LINKS, STALL, KILL, PAUSE,
-// BUSY. Without a timing, the game's own.
+// told to go, and so on at each "go". The troubles are those of the shim (store_shim.cpp), as
+// "NO_LOCKS" or "CUT=8". Without a timing, the game's own.
 inline std::unique_ptr<ChildProcess> start_writer(const std::filesystem::path& file,
                                                   const std::string& key, int count,
                                                   const std::vector<std::string>& troubles = {},
