@@ -35,13 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Merge merge : {Merge::exact, Merge::upward}) {
     const platform::Entries both = merged(mine, mine, second, merge);
     reads_back(both);
-    // Nothing that this game holds is lowered, but by what the other wrote whole.
+    // Nothing that this game holds is lowered, but by what the other wrote whole. A key of
+    // another kind there takes that kind, which has no order with this one's.
     for (const platform::Entry& entry : mine) {
       const platform::Value* kept = both.find(entry.key);
-      const bool lowered = !kept || (kept->index() == entry.value.index() &&
-                                     platform::higher(entry.value, *kept) != *kept &&
-                                     (merge == Merge::upward || !second.entries.find(entry.key)));
-      if (lowered) std::abort();
+      const auto other_kind = [&](const platform::Entries& theirs) {
+        const platform::Value* value = theirs.find(entry.key);
+        return value && value->index() != entry.value.index();
+      };
+      if (!kept) std::abort();
+      if (other_kind(second.entries) || other_kind(second.unended)) continue;
+      const bool lowered = platform::higher(entry.value, *kept) != *kept;
+      if (lowered && (merge == Merge::upward || !second.entries.find(entry.key))) std::abort();
     }
   }
   reads_back(raised_to(mine, values_of(second)));
