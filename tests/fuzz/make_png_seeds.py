@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the PNG fuzz target's seeds into png_seeds/: small pictures of every colour type, plain and
-interlaced, and a few damaged ones. Usage: make_png_seeds.py"""
+interlaced, a few damaged ones, and two whose chunks ask for far more than their pixels need.
+Usage: make_png_seeds.py"""
 import pathlib
 import struct
 import zlib
@@ -65,6 +66,11 @@ def main():
     seeds["cut_in_text.png"] = picture(6, 8, width=1, height=1, extra=text)[:41]
     seeds["cut_interlaced_palette.png"] = picture(3, 8, interlaced=True)[:-20]
     seeds["one_row_of_ten.png"] = picture(6, 8, width=10, height=1)
+    # 44 bytes: a header, and a chunk of text that says it holds 2 GiB.
+    seeds["declares_2_gib_of_text.png"] = picture(6, 8, width=1, height=1)[:33] + b"\x7f\xff\xff\xfftEXtabc"
+    inflating = zlib.compress(b"a" * (7 << 20), 9)
+    seeds["text_that_inflates_to_7_mib.png"] = picture(6, 8, width=1, height=1,
+                                                       extra=chunk(b"zTXt", b"Comment\0\0" + inflating))
     for name, data in seeds.items():
         (folder / name).write_bytes(data)
 
