@@ -7,6 +7,7 @@ build=$(realpath "$1")
 cmake=${2:-cmake}
 scratch=$(mktemp -d)
 keysneak=$scratch/prefix/bin/keysneak
+resources=$scratch/prefix/share/keysneak
 log=$scratch/log
 store=$scratch/data/keysneak/progress
 width=1280
@@ -20,6 +21,8 @@ clean_up() {
 trap clean_up EXIT
 
 fail() {
+  # A game that hangs ignores SIGTERM, and the clean-up would wait for it for ever.
+  [[ -n ${game:-} ]] && kill -KILL "$game" 2>/dev/null
   echo "FAILED: $*" >&2
   tail -n 30 "$log" >&2
   exit 1
@@ -40,7 +43,7 @@ logged() { (($(grep -cF -- "$1" "$log") >= ${2:-1})); }
 # expect_refusal STATUS MESSAGE COMMAND...
 expect_refusal() {
   local status=0
-  timeout 60 "${@:3}" 2>"$log" || status=$?
+  timeout -k 5 60 "${@:3}" 2>"$log" || status=$?
   ((status == $1)) || fail "${*:3}: exit $status, not $1"
   logged "$2" || fail "${*:3}: no word of '$2'"
 }
@@ -91,12 +94,27 @@ test_bad_starts() {
   expect_refusal 1 'no display answers at :999' env DISPLAY=:999 "$keysneak"
   ! logged 'sound' || fail "the sound was sought before the window"
   for file in Home_bg.png fonts/arial.ttf; do
-    local path
-    path=$(find "$scratch/prefix" -path "*/keysneak/$file")
-    mv "$path" "$scratch/aside"
+    mv "$resources/$file" "$scratch/aside"
     expect_refusal 1 "$file" "$keysneak"
-    mv "$scratch/aside" "$path"
+    # Opened without care, a named pipe would stop the game for good.
+    mkfifo "$resources/$file"
+    expect_refusal 1 "$file: it is a named pipe" "$keysneak"
+    rm "$resources/$file"
+    mv "$scratch/aside" "$resources/$file"
   done
+}
+
+# The window goes without its icon, and the game plays on.
+test_an_icon_that_is_a_named_pipe_is_passed_over() {
+  mv "$resources/keysneak.png" "$scratch/aside"
+  mkfifo "$resources/keysneak.png"
+  start_game
+  eventually logged admob-banner
+  kill -s TERM "$game"
+  eventually game_has_ended
+  wait "$game" || fail "SIGTERM: exit $?"
+  rm "$resources/keysneak.png"
+  mv "$scratch/aside" "$resources/keysneak.png"
 }
 
 # catches PID SIGNAL_NUMBER: whether the game has a handler of its own for that signal. Before
@@ -218,6 +236,7 @@ EOF
 }
 
 test_bad_starts
+test_an_icon_that_is_a_named_pipe_is_passed_over
 test_signals
 test_a_win_outlasts_a_kill
 test_a_lost_marker_keeps_the_progress
