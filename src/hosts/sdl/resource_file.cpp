@@ -21,7 +21,7 @@ std::string why_not_opened(int error) {
     case ELOOP:
       return "its links go round in a loop";
     case ENOTDIR:
-      return "a folder on its way is not a folder";
+      return "a part of its path is not a folder";
     default:
       return std::generic_category().message(error);
   }
