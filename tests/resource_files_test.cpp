@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <linux/capability.h>
 #include <sys/socket.h>
@@ -6,10 +7,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "hosts/replay/blind_graphics.h"
 #include "hosts/sdl/sdl_audio.h"
@@ -53,6 +58,42 @@ void as_a_player(const std::function<void()>& run) {
                  nullptr);
 }
 
+// While it lives, a reader that blocks in opening the pipe is let go within a few seconds, and the
+// test fails: without it, such a test would wait for ever.
+class PipeWatch {
+ public:
+  explicit PipeWatch(std::filesystem::path pipe)
+      : pipe_(std::move(pipe)), watch_([this] { watch(); }) {}
+  PipeWatch(const PipeWatch&) = delete;
+  PipeWatch& operator=(const PipeWatch&) = delete;
+  ~PipeWatch() {
+    {
+      const std::scoped_lock lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_one();
+    watch_.join();
+  }
+
+ private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    while (!ended_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; })) {
+      // Opened to write without waiting, it meets only a reader that is there.
+      const int writer = open(pipe_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer < 0) continue;
+      close(writer);
+      ADD_FAILURE() << "a reader waited in opening " << pipe_;
+    }
+  }
+
+  std::filesystem::path pipe_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watch_;
+};
+
 // Every resource is opened as a plain file without waiting: whatever else stands in its place is
 // refused at once, naming it and saying why. A picture or the font that cannot be had ends the
 // game; a sound is told once and left out.
@@ -81,6 +122,7 @@ TEST(ResourceFiles, WhatIsNotAPlainFileToReadIsRefusedAtOnceWithWhy) {
        "there is no right to read it"},
   };
   for (const Unfit& file : files) file.make(folder / file.name);
+  const PipeWatch watch(folder / "pipe");
 
   as_a_player([&] {
     WarningLog log;
