@@ -109,7 +109,8 @@ test_an_icon_that_is_a_named_pipe_is_passed_over() {
   mv "$resources/keysneak.png" "$scratch/aside"
   mkfifo "$resources/keysneak.png"
   start_game
-  eventually logged admob-banner
+  # A game held in opening it would not end at SIGTERM.
+  eventually find_window
   kill -s TERM "$game"
   eventually game_has_ended
   wait "$game" || fail "SIGTERM: exit $?"
