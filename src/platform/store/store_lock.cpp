@@ -33,7 +33,12 @@ StoreLock::StoreLock(const fs::path& store, std::chrono::milliseconds patience, 
       owner_(fs::path(store) += ".owner") {}
 
 StoreLock::~StoreLock() {
+  close_handle();
+}
+
+void StoreLock::close_handle() {
   if (handle_ >= 0) close(handle_);
+  handle_ = -1;
 }
 
 StoreLock::Result StoreLock::lock() {
@@ -77,7 +82,7 @@ StoreLock::Result StoreLock::lock_file() {
 }
 
 StoreLock::Result StoreLock::lock_folder(const std::string& trouble) {
-  if (handle_ >= 0) close(handle_);
+  close_handle();
   // Never through a link, so that no one can point the lock elsewhere.
   const fs::path folder = store_files::folder_of(store_);
   handle_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -92,8 +97,7 @@ StoreLock::Result StoreLock::lock_folder(const std::string& trouble) {
 }
 
 StoreLock::Result StoreLock::take_owner_file(const std::string& trouble) {
-  if (handle_ >= 0) close(handle_);
-  handle_ = -1;
+  close_handle();
   const OwnerFile::Taking taken = owner_.take(wait_, patience_);
   if (!taken.held && !taken.busy) {
     fell_back(trouble, "saving without a lock");
@@ -105,8 +109,7 @@ StoreLock::Result StoreLock::take_owner_file(const std::string& trouble) {
 
 StoreLock::Result StoreLock::busy(const fs::path& held, std::chrono::milliseconds waited,
                                   const std::string& holder) {
-  if (handle_ >= 0) close(handle_);
-  handle_ = -1;
+  close_handle();
   report_.delay = holder.empty() ? "could not lock " + held.string() + " within " + in_ms(waited)
                                  : "another game (" + holder + ") has held " + held.string() +
                                        " for over " + in_ms(wait_);

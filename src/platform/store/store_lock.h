@@ -48,6 +48,7 @@ class StoreLock {
   Result busy(const std::filesystem::path& held, std::chrono::milliseconds waited,
               const std::string& holder = "");
   void fell_back(const std::string& trouble, const std::string& instead);
+  void close_handle();
   Wait wait_for_lock(int handle);
 
   std::filesystem::path store_;
