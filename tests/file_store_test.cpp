@@ -11,9 +11,11 @@
 #include <optional>
 #include <span>
 #include <sstream>
+#include <thread>
 
 #include "platform/store/store_text.h"
 #include "store/store_test.h"
+#include "support/file_rights.h"
 
 namespace tests {
 namespace {
@@ -96,9 +98,15 @@ TEST_F(FileStoreTest, ADamagedFileGivesItsReadableLinesAndIsKept) {
       EXPECT_EQ(store.get_int("next"), 0);
       EXPECT_TRUE(folder.read("progress") == text) << "a crash now would lose the readable lines";
 
+      // As at a launch: with nothing new, the file is mended all the same.
+      store.flush();
+      const std::string mended = level ? "level=3\n" : "";
+      EXPECT_EQ(folder.read("progress"), mended);
+      EXPECT_TRUE(folder.read("progress.damaged") == text);
+      EXPECT_EQ(fs::equivalent(file, folder / "progress.damaged"), mended == text)
+          << "the copy is the file's own";
       store.set_int("next", 4);
       store.flush();
-      EXPECT_TRUE(folder.read("progress.damaged") == text);
     }
     const FileStore reopened(file, log);
     EXPECT_EQ(reopened.get_int("level"), level);
@@ -132,13 +140,14 @@ TEST_F(FileStoreTest, AFailedWriteIsReportedOnceAndLosesNothing) {
     store.flush();
     EXPECT_EQ(store.get_int("level"), level);
   }
-  EXPECT_THAT(log.warnings, ElementsAre(HasSubstr(file.string())));
+  const std::string said = file.string() + " is a folder; progress will be saved once it is gone";
+  EXPECT_THAT(log.warnings, ElementsAre(said));
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock")) << "a draft was left";
 
   fs::remove(file);
   store.flush();
   EXPECT_EQ(folder.read("progress"), "level=5\n");
-  EXPECT_THAT(log.warnings, ElementsAre(HasSubstr(file.string()), HasSubstr("works again")));
+  EXPECT_THAT(log.warnings, ElementsAre(said, "saving " + file.string() + " works again"));
 }
 
 TEST_F(FileStoreTest, TheStoreIsReplacedWhereALinkLeadsAndKeepsItsMode) {
@@ -385,6 +394,49 @@ TEST_F(FileStoreTest, AFolderClearedWhileTheGameRunsIsMadeAgainAtTheNextSave) {
   store.flush();
   EXPECT_EQ(folder.read("keysneak/progress"), "level=2\n");
   EXPECT_THAT(log.warnings, IsEmpty());
+}
+
+TEST_F(FileStoreTest, AFolderThatCannotBeMadeOrReadIsNamedWithWhyUntilSavingWorksAgain) {
+  const fs::path home = folder / "home";
+  file = home / ".local/share/keysneak/progress";
+  const std::string made = "cannot make the folder " + file.parent_path().string();
+  const auto home_of_mode = [&](fs::perms mode) {
+    fs::create_directory(home);
+    fs::permissions(home, mode);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> block, unblock;
+    std::string said;
+  } rows[] = {
+      {"a home that its player may not write",
+       [&] { home_of_mode(fs::perms::owner_read | fs::perms::owner_exec); },
+       [&] { fs::permissions(home, fs::perms::owner_all); },
+       made + " (Permission denied); progress will be saved once it can be"},
+      {"a file in the place of a folder", [&] { folder.write("home", ""); },
+       [&] { fs::remove(home); },
+       made + " (Not a directory); progress will be saved once it can be"},
+      {"a home of mode 000", [&] { home_of_mode(fs::perms::none); },
+       [&] { fs::permissions(home, fs::perms::owner_all); },
+       "cannot read " + file.string() +
+           " (Permission denied); progress will be saved once it can be read"},
+  };
+  for (const auto& [name, block, unblock, said] : rows) {
+    SCOPED_TRACE(name);
+    log.warnings.clear();
+    block();
+    std::thread([&] {
+      hold_to_file_modes();
+      FileStore store(file, log);
+      store.set_int("level", 1);
+      store.flush();
+      unblock();
+      store.flush();
+    }).join();
+    EXPECT_EQ(folder.read("home/.local/share/keysneak/progress"), "level=1\n");
+    EXPECT_THAT(log.warnings, ElementsAre(said, "saving " + file.string() + " works again"));
+    fs::remove_all(home);
+  }
 }
 
 TEST_F(FileStoreTest, AStoreThatBecomesALinkIsSavedWhereTheLinkLeads) {

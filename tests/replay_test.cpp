@@ -111,7 +111,9 @@ TEST_F(ReplayHost, TheGamesWarningsGoToStderr) {
   const Result result = play("1 end\n", {"--store", folder / "progress"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.errors,
-            "keysneak-replay: mended the stored progress: Get_Current_Level was 99, now 6\n");
+            "keysneak-replay: mended the stored progress: Get_Current_Level was 99, out of its "
+            "range 1 to "
+            "10, now 6\n");
   EXPECT_THAT(result.out, Not(HasSubstr("99")));
 }
 

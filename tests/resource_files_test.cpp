@@ -1,9 +1,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
-#include <linux/capability.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include "hosts/replay/blind_graphics.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_graphics.h"
+#include "support/file_rights.h"
 #include "support/listeners.h"
 #include "support/scratch_folder.h"
 
@@ -35,22 +34,12 @@ void make_socket(const std::filesystem::path& file) {
   close(listening);
 }
 
-void drop_the_right_to_read_all() {
-  __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
-  __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3]{};
-  ASSERT_EQ(syscall(SYS_capget, &header, capabilities), 0);
-  for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-    capabilities[capability / 32].effective &= ~(1u << capability % 32);
-  }
-  ASSERT_EQ(syscall(SYS_capset, &header, capabilities), 0);
-}
-
 // Runs it on a thread of its own that is held to the files' modes, as a player is, even where the
 // tests run as root: capabilities belong to a thread. SDL's, since SDL frees what it keeps for a
 // thread only when a thread of its own ends.
 void as_a_player(const std::function<void()>& run) {
   const auto play = [](void* run) {
-    drop_the_right_to_read_all();
+    hold_to_file_modes();
     if (!testing::Test::HasFatalFailure()) (*static_cast<const std::function<void()>*>(run))();
     return 0;
   };

@@ -18,8 +18,10 @@ int MemoryStore::get_int(const std::string& key) const {
   return value ? *value : 0;
 }
 
-bool MemoryStore::holds_int(const std::string& key) const {
-  return find<int>(key) != nullptr;
+Store::Held MemoryStore::held(const std::string& key) const {
+  const Value* value = entries_.find(key);
+  if (!value) return Held::nothing;
+  return std::holds_alternative<bool>(*value) ? Held::boolean : Held::integer;
 }
 
 void MemoryStore::set_bool(const std::string& key, bool value) {

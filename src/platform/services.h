@@ -33,8 +33,10 @@ class Store {
 
   virtual bool get_bool(const std::string& key) const = 0;
   virtual int get_int(const std::string& key) const = 0;
-  // Whether the key holds an integer: not when it is absent or holds a boolean.
-  virtual bool holds_int(const std::string& key) const = 0;
+  // What the key holds. `unreadable`: the store's file held a value for it that could not be read,
+  // and no save has mended that yet.
+  enum class Held { nothing, unreadable, boolean, integer };
+  virtual Held held(const std::string& key) const = 0;
   virtual void set_bool(const std::string& key, bool value) = 0;
   virtual void set_int(const std::string& key, int value) = 0;
   virtual void flush() = 0;

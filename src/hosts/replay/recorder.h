@@ -44,7 +44,7 @@ class Recorder final : platform::Audio, platform::Ads, platform::Log, platform::
 
   bool get_bool(const std::string& key) const override { return store_.get_bool(key); }
   int get_int(const std::string& key) const override { return store_.get_int(key); }
-  bool holds_int(const std::string& key) const override { return store_.holds_int(key); }
+  Held held(const std::string& key) const override { return store_.held(key); }
   void set_bool(const std::string& key, bool value) override;
   void set_int(const std::string& key, int value) override;
   void flush() override;

@@ -23,9 +23,10 @@ int FileStore::get_int(const std::string& key) const {
   return MemoryStore::get_int(key);
 }
 
-bool FileStore::holds_int(const std::string& key) const {
+Store::Held FileStore::held(const std::string& key) const {
   own_.insert(key);
-  return MemoryStore::holds_int(key);
+  const Held held = MemoryStore::held(key);
+  return held == Held::nothing && file_->unreadable(key) ? Held::unreadable : held;
 }
 
 void FileStore::set_bool(const std::string& key, bool value) {

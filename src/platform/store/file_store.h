@@ -38,7 +38,7 @@ class FileStore final : public MemoryStore {
 
   bool get_bool(const std::string& key) const override;
   int get_int(const std::string& key) const override;
-  bool holds_int(const std::string& key) const override;
+  Held held(const std::string& key) const override;
   void set_bool(const std::string& key, bool value) override;
   void set_int(const std::string& key, int value) override;
 

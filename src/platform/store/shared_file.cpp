@@ -65,19 +65,27 @@ SharedFile::~SharedFile() {
 Entries SharedFile::open() {
   if (!is_plain_or_missing()) return {};
   const fs::path& file = path_.file();
-  std::error_code error;
-  fs::create_directories(store_files::folder_of(file), error);
+  // Without its folder there is nothing to read.
+  if (!made_folder()) return {};
   StoreLock lock(file, timing_.lock_patience, true);
   const bool held = locked(lock);
   const std::optional<Reading> reading = read();
   if (!reading) return {};
-  if (reading->damaged) kept_if_damaged(*reading);
+  // Mended by the next save, which the launch makes, once it is kept.
+  if (reading->damaged) {
+    kept_if_damaged(*reading);
+    mending_ = reading->text;
+  }
   saved_ = values_of(*reading);
   return drafts_.take_in(file, saved_, held);
 }
 
+bool SharedFile::unreadable(const std::string& key) const {
+  return mending_ && store_text::unreadable(*mending_, key);
+}
+
 bool SharedFile::has_news(const Entries& entries) const {
-  return entries != saved_ || drafts_.any() || unsaved_;
+  return entries != saved_ || drafts_.any() || unsaved_ || mending_;
 }
 
 Entries SharedFile::save(const Entries& entries, const std::unordered_set<std::string>& own) {
@@ -87,9 +95,11 @@ Entries SharedFile::save(const Entries& entries, const std::unordered_set<std::s
     return entries;
   }
   const fs::path& file = path_.file();
-  std::error_code error;
   // A player may have cleared the game's data while it ran.
-  fs::create_directories(store_files::folder_of(file), error);
+  if (!made_folder()) {
+    unsaved_ = true;
+    return entries;
+  }
   StoreLock lock(file, timing_.lock_patience, wait_for_lock_);
   const bool held = locked(lock);
   Entries wanted = drafts_.take_in(file, entries, held);
@@ -106,11 +116,38 @@ Entries SharedFile::save(const Entries& entries, const std::unordered_set<std::s
 
 // Such as /dev/null or a folder, which needs no lock beside it.
 bool SharedFile::is_plain_or_missing() {
+  const std::string file = path_.file().string();
   std::error_code error;
   const fs::file_type type = fs::status(path_.file(), error).type();
-  if (type == fs::file_type::not_found || type == fs::file_type::regular) return true;
-  warnings_.tell(Topic::left_alone,
-                 path_.file().string() + " cannot be read; progress will not be saved");
+  switch (type) {
+    case fs::file_type::not_found:
+    case fs::file_type::regular:
+      return true;
+    case fs::file_type::none:
+      warnings_.tell(Topic::read, "cannot read " + file + " (" + error.message() +
+                                      "); progress will be saved once it can be read");
+      return false;
+    // A device is where a player sends what is not to be kept.
+    case fs::file_type::character:
+    case fs::file_type::block:
+      warnings_.tell(Topic::left_alone, file + " cannot be read; progress will not be saved");
+      return false;
+    default:
+      warnings_.tell(
+          Topic::left_alone,
+          file + (type == fs::file_type::directory ? " is a folder" : " is not a plain file") +
+              "; progress will be saved once it is gone");
+      return false;
+  }
+}
+
+// Whether the folder of the store is there, made if need be. Says why not.
+bool SharedFile::made_folder() {
+  const fs::path folder = store_files::folder_of(path_.file());
+  std::error_code error;
+  if (fs::create_directories(folder, error) || !error) return true;
+  warnings_.tell(Topic::folder, "cannot make the folder " + folder.string() + " (" +
+                                    error.message() + "); progress will be saved once it can be");
   return false;
 }
 
@@ -175,7 +212,8 @@ SharedFile::Saved SharedFile::write(Entries& wanted, bool locked,
 SharedFile::Saved SharedFile::settle(Entries& wanted, Reading in_file, bool locked,
                                      const std::unordered_set<std::string>& own) {
   Settling settling(timing_.settling_time);
-  while (wanted != values_of(in_file)) {
+  // A damaged file is written again, with what could be read, unless that is nothing.
+  while ((in_file.damaged && wanted.size() != 0) || wanted != values_of(in_file)) {
     std::string text = store_text::text_of(wanted);
     if (!fits(text, wanted, in_file, own)) return Saved::failed;
     Landing landing = land(path_.file(), text, in_file.text, can_swap_);
@@ -199,6 +237,7 @@ SharedFile::Saved SharedFile::settle(Entries& wanted, Reading in_file, bool lock
   }
   drafts_.remove();
   displaced_.reset();
+  mending_.reset();
   saved_ = values_of(in_file);
   wanted = saved_;
   return Saved::saved;

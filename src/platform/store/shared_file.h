@@ -32,6 +32,8 @@ class SharedFile {
 
   // What the file holds, with what the drafts of killed games hold.
   Entries open();
+  // Whether the file held a value for the key that could not be read, until a save mends it.
+  bool unreadable(const std::string& key) const;
   // Whether a save of these would write anything.
   bool has_news(const Entries& entries) const;
   // A save failed or did not settle, and is to be tried again.
@@ -46,6 +48,7 @@ class SharedFile {
   using Topic = StoreWarnings::Topic;
 
   bool is_plain_or_missing();
+  bool made_folder();
   void follow();
   bool locked(StoreLock& lock);
   std::optional<store_text::Reading> read();
@@ -67,6 +70,8 @@ class SharedFile {
   // What the file held when this game last read or wrote it.
   Entries saved_;
   bool unsaved_ = false;
+  // The text of a damaged file, until a save has mended it.
+  std::optional<std::string> mending_;
   // Off while another game holds the lock too long, until this one has it again.
   bool wait_for_lock_ = true;
   bool can_swap_ = true;

@@ -102,6 +102,18 @@ Reading read(std::string text) {
   return reading;
 }
 
+bool unreadable(std::string_view text, std::string_view key) {
+  for (std::size_t end = 0; !text.empty(); text.remove_prefix(std::min(end + 1, text.size()))) {
+    end = text.find_first_of(line_ends);
+    const std::string_view line = text.substr(0, end);
+    Entries entries;
+    if (trimmed(line.substr(0, line.find('='))).ends_with(key) && !read_line(line, entries)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string text_of(const Entries& entries) {
   std::ostringstream text;
   text << std::boolalpha;

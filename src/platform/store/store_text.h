@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/entries.h"
 
@@ -25,6 +26,8 @@ struct Reading {
 // `longest` was cut short there: only its whole lines up to there are read, and it counts as
 // damaged.
 Reading read(std::string text);
+// Whether a line of the text is meant for the key but cannot be read.
+bool unreadable(std::string_view text, std::string_view key);
 std::string text_of(const Entries& entries);
 // What a reading tells: its whole lines, raised by an unended one.
 Entries values_of(const Reading& reading);

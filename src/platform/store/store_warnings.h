@@ -1,7 +1,7 @@
 #pragma once
 
-#include <bitset>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/services.h"
@@ -16,6 +16,7 @@ class StoreWarnings {
     lock_delay,  // another game held the lock too long
     unsafe,      // saving without a lock where files cannot be swapped
     // Those that stop a save:
+    folder,
     read,
     left_alone,
     write,
@@ -28,15 +29,13 @@ class StoreWarnings {
   void say(const std::string& text) { log_.warn(text); }
   // Unless it was told since it last passed.
   void tell(Topic topic, const std::string& text);
-  void passed(Topic topic) { told_.reset(index(topic)); }
+  void passed(Topic topic) { told_.erase(topic); }
   // A save of the file has landed: if one was stopped since the last, says that saving works again.
   void saved(const std::filesystem::path& file);
 
  private:
-  static std::size_t index(Topic topic) { return static_cast<std::size_t>(topic); }
-
   Log& log_;
-  std::bitset<8> told_;
+  std::set<Topic> told_;
 };
 
 }  // namespace platform
