@@ -8,10 +8,11 @@
 namespace platform {
 
 // Where a file system has no locks, the store's lock is a file, made only where no other game's
-// is, that names the game that holds it: its process, its machine, when the process began, and a
-// number drawn for this hold alone. So the same words mean the same hold, and an owner file that
-// no game holds can be told: one of a process that has ended or began after it, or one that names
-// no game and is older than a game takes to write its name.
+// is, that names the game that holds it: its process, its machine, when the process began, a
+// number drawn for this hold alone, and its pid namespace. So the same words mean the same hold,
+// and an owner file that no game holds can be told: one of a process that has ended or began after
+// it, one of this game's own, or one that names no game and whose time lies further from now than
+// a game takes to write its name. A game of another machine or sandbox is never judged from here.
 class OwnerFile {
  public:
   explicit OwnerFile(std::filesystem::path path) : path_(std::move(path)) {}
@@ -29,6 +30,8 @@ class OwnerFile {
     // if one did.
     std::string holder;
     std::chrono::milliseconds waited{};
+    // Why the owner file cannot be used, if it is there but not a plain file, or unreadable.
+    std::string unusable;
   };
   // Waits while other games hold it, for at most `wait` for any one holder, and ten times that
   // in all, however often they hand it on. One that names no game counts as held for `patience`.
