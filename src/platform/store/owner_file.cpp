@@ -180,24 +180,26 @@ bool remove_if_it_says(const fs::path& file, const std::string& words) {
   return true;
 }
 
-// What a game left aside, killed as it judged the owner file or let go of it, is judged as the
-// owner file would be: so a live game's hold is not lost, nor an ended one's left for good. A
-// game at work on one does with it what this one does, or finds it gone.
-void judge_left_aside(const fs::path& file, const Words& game, std::chrono::milliseconds patience) {
+// What a game left aside, killed as it judged the owner file or let go of it, is put back to be
+// judged as the owner file is, so that a live game's hold is not lost, nor an ended one's left for
+// good; unless it was that game's own, or another owner file has taken the name. A game at work
+// on one does with it what this one does, or finds it gone.
+void put_back_left_aside(const fs::path& file) {
   const std::string prefix = file.filename().string() + ".aside-";
   std::error_code error;
   for (fs::directory_iterator entry(store_files::folder_of(file), error), end;
        !error && entry != end; entry.increment(error)) {
     const fs::path& path = entry->path();
     const std::string name = path.filename();
-    if (!name.starts_with(prefix) || !is_pid(name.substr(prefix.size()))) continue;
+    if (!name.starts_with(prefix)) continue;
+    const std::string mover = name.substr(prefix.size());
+    if (!is_pid(mover)) continue;
     std::error_code unread;
     const std::optional<PlainFile> aside = store_files::read_plain_file(path, unread);
     if (!aside) continue;
+    // As it let go, or found an earlier hold of its own.
     const std::optional<Words> words = words_of(aside->text);
-    // The mover's own, which it was letting go of, or had judged to be an earlier hold of its.
-    const bool its_own = words && words->process == name.substr(prefix.size());
-    if (its_own || no_game_holds(*aside, game, patience)) {
+    if (words && words->process == mover) {
       unlink(path.c_str());
     } else {
       put_back(path, file);
@@ -228,7 +230,7 @@ OwnerFile::Taking OwnerFile::take(std::chrono::milliseconds wait,
   constexpr int most_clears = 10;
   const Words game = this_game();
   const std::string words = words_for_a_hold(game);
-  judge_left_aside(path_, game, patience);
+  put_back_left_aside(path_);
   const Clock::time_point start = Clock::now();
   std::optional<std::string> holder;
   Clock::time_point holder_since;
