@@ -26,15 +26,17 @@ class OwnerFile {
     bool held = false;
     // Whether another game's was there all the while; a file system that refuses it is not busy.
     bool busy = false;
-    // The game that held it for all of the patience, as "process N" or "process N on host H",
-    // if one did.
+    // The game that held it for all of the patience, as "process N", "process N on host H" or
+    // "process N in another sandbox on this host", if one did.
     std::string holder;
     std::chrono::milliseconds waited{};
     // Why the owner file cannot be used, if it is there but not a plain file, or unreadable.
     std::string unusable;
   };
   // Waits while other games hold it, for at most `wait` for any one holder, and ten times that
-  // in all, however often they hand it on. One that names no game counts as held for `patience`.
+  // in all, however often they hand it on. One that names no game counts as held while its time
+  // lies within `patience` of now. What a game killed as it judged one left aside is put back
+  // first, to be judged as the owner file is.
   Taking take(std::chrono::milliseconds wait, std::chrono::milliseconds patience);
   // Removes it, if it is still this game's.
   void release();
