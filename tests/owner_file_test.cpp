@@ -108,8 +108,7 @@ TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalledNor
 }
 
 TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMayHoldIsNot) {
-  const pid_t ended = an_ended_process();
-  const std::string gone = std::to_string(ended);
+  const std::string gone = std::to_string(an_ended_process());
   // It began after the owner files were made, five seconds before.
   const ChildProcess later = a_living_process();
   const std::string here_and_now = std::to_string(later.pid()) + " " + host_name();
@@ -234,7 +233,7 @@ TEST_F(FileStoreTest, WhatAGameMovedAsideToJudgeIsJudgedByTheNextAsAnOwnerFileIs
     const char* name;
     std::string aside;
     pid_t moved_by;
-    std::string owner;  // none if empty, before and after
+    std::string owner;  // before the game's save, and after it; none where empty
     std::string owner_after;
     std::vector<std::string> said;
   } rows[] = {
