@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <functional>
 #include <memory>
 #include <span>
 
@@ -23,19 +22,6 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
 using testing::IsEmpty;
-using testing::Matcher;
-
-std::vector<Matcher<std::string>> saying(const std::vector<std::string>& lines) {
-  std::vector<Matcher<std::string>> matchers;
-  for (const std::string& line : lines) matchers.push_back(HasSubstr(line));
-  return matchers;
-}
-
-std::string host_name() {
-  char name[256] = "";
-  gethostname(name, sizeof name - 1);
-  return name;
-}
 
 // Another game, which holds the store's lock file from "hold" to "free".
 std::unique_ptr<ChildProcess> lock_holder(const fs::path& store) {
@@ -296,11 +282,9 @@ TEST_P(StoppedHolderTest, CostsTheOthersOneWaitAndPutsBackNothing) {
   std::vector<std::vector<std::string>> warnings;
   for (const auto& child : writers) warnings.push_back(ready(*child));
   for (const auto& child : writers) child->say("go");
-  std::vector<Matcher<std::string>> lines;
-  for (const std::string& line : said) lines.push_back(HasSubstr(line));
   for (int other = 0; other < others; ++other) {
     for (const std::string& warning : finish(*writers[other])) warnings[other].push_back(warning);
-    EXPECT_THAT(warnings[other], ElementsAreArray(lines)) << keys[other];
+    EXPECT_THAT(warnings[other], ElementsAreArray(saying(said))) << keys[other];
   }
 
   stopped->kill(SIGCONT);
@@ -342,132 +326,6 @@ TEST_F(FileStoreTest, ThousandsOfDraftsOfKilledGamesAreTakenInAtOnce) {
     ASSERT_EQ(after.get_int("key" + std::to_string(draft)), 1) << draft;
   }
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
-}
-
-TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalledNorWaitedForLong) {
-  const struct {
-    const char* name;
-    int patience_ms;
-    int hand_ons;  // none for as long as the game saves
-    int every_ms;
-    std::vector<std::string> said;
-  } rows[] = {
-      {"for a while", 150, 30, 10, {}},
-      // However often they hand it on, it waits ten patiences at most.
-      {"for ever", 40, 0, 4, {"saving without waiting for it"}},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const ScratchFolder here;
-    const auto game =
-        writer(here / "progress", "level", 3, {"NO_LOCKS"}, Timing{row.patience_ms, 1000});
-    // Two games that save one after another, each holding the owner file for a few milliseconds
-    // and naming itself in it: this one and the test. The file keeps its inode number, as a
-    // removed file's number goes to the next one made, and without the moment between in which
-    // the game could take it.
-    const pid_t test = getpid();
-    ChildProcess others([&](const ChildProcess& parent) {
-      const int owner =
-          open((here / "progress.owner").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      // Not past the test, whatever becomes of it.
-      for (int hand_on = 0; (row.hand_ons == 0 || hand_on < row.hand_ons) && getppid() == test;
-           ++hand_on) {
-        const std::string words =
-            std::to_string(hand_on % 2 ? getpid() : test) + " " + host_name() + "\n";
-        if (pwrite(owner, words.data(), words.size(), 0) < 0 || ftruncate(owner, words.size()) != 0)
-          return 1;
-        if (hand_on == 0) parent.say("holding");
-        usleep(row.every_ms * 1000);
-      }
-      fs::remove(here / "progress.owner");
-      return 0;
-    });
-    EXPECT_EQ(others.hear(), "holding");
-    EXPECT_THAT(save_and_close(*game), ElementsAreArray(saying(row.said)));
-    if (row.hand_ons == 0) others.kill(SIGKILL);
-    EXPECT_EQ(others.wait(), row.hand_ons == 0 ? -SIGKILL : 0);
-    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 3);
-  }
-}
-
-TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnce) {
-  ChildProcess ended([](const ChildProcess&) { return 0; });
-  ended.wait();
-  // It began after the owner files were made, five seconds before.
-  ChildProcess later([](const ChildProcess& parent) {
-    parent.hear();
-    return 0;
-  });
-  const std::string here_and_now = std::to_string(later.pid()) + " " + host_name();
-  const struct {
-    const char* name;
-    std::string words;
-    bool cleared;
-    std::vector<std::string> said;
-  } rows[] = {
-      {"empty", "", true, {}},
-      {"naming no game", "a game\n", true, {}},
-      {"of a process that has ended",
-       std::to_string(ended.pid()) + " " + host_name() + "\n",
-       true,
-       {}},
-      {"of a process that began after it", here_and_now + "\n", true, {}},
-      {"of a process that began at another time", here_and_now + " 1 0badcafe\n", true, {}},
-      // It may be a game of another machine that shares the folder.
-      {"of another machine",
-       "4242 elsewhere 1 0badcafe\n",
-       false,
-       {"another game (process 4242 on host elsewhere) has held"}},
-  };
-  for (const auto& [name, words, cleared, said] : rows) {
-    SCOPED_TRACE(name);
-    const ScratchFolder here;
-    here.write("progress.owner", words);
-    fs::last_write_time(here / "progress.owner", fs::file_time_type::clock::now() - 5s);
-    const auto game = writer(here / "progress", "level", 2, {"NO_LOCKS"}, quick);
-    EXPECT_THAT(save_and_close(*game), IsEmpty());
-    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 2);
-    EXPECT_EQ(fs::exists(here / "progress.owner"), !cleared);
-  }
-  later.say("done");
-}
-
-TEST_F(FileStoreTest, AGameRemovesNoOwnerFileButTheOneItJudged) {
-  const std::string theirs = "1 elsewhere 1 0badcafe\n";
-  const auto put_theirs = [&] {
-    folder.write("theirs.owner", theirs);
-    fs::rename(folder / "theirs.owner", folder / "progress.owner");
-  };
-  const struct {
-    const char* name;
-    std::function<std::vector<std::string>()> save;
-  } rows[] = {
-      {"its own, replaced while it saved",
-       [&] {
-         const auto game = writer(file, "level", 1, {"NO_LOCKS", "STALL"}, quick);
-         game->say("go");
-         EXPECT_TRUE(game->wait_until_stopped());
-         put_theirs();
-         game->kill(SIGCONT);
-         return finish(*game);
-       }},
-      {"an ended game's, replaced as it was cleared",
-       [&] {
-         ChildProcess ended([](const ChildProcess&) { return 0; });
-         ended.wait();
-         folder.write("progress.owner", std::to_string(ended.pid()) + " " + host_name() + "\n");
-         folder.write("theirs.owner", theirs);
-         const std::string replacing = "OWNER=" + (folder / "theirs.owner").string();
-         return save_and_close(*writer(file, "level", 1, {"NO_LOCKS", replacing}, quick));
-       }},
-  };
-  for (const auto& [name, save] : rows) {
-    SCOPED_TRACE(name);
-    fs::remove(folder / "progress.owner");
-    save();
-    EXPECT_EQ(folder.read("progress.owner"), theirs);
-    EXPECT_EQ(FileStore(file, log).get_int("level"), 1);
-  }
 }
 
 TEST_F(FileStoreTest, AGameWaitsForTheLockAgainOnceAStalledGameHasLetGo) {

@@ -13,13 +13,13 @@
 //                            until the process gets SIGUSR2
 //   KEYSNEAK_SHIM_UNREADABLE the store cannot be opened to be read, until the process gets SIGUSR2
 //   KEYSNEAK_SHIM_CUT=N      the store's second open to be read, the first after the launch's,
-//   reads
-//                            only N bytes, as a read that meets another machine's write on a
-//                            network share may
+//                            reads only N bytes, as a read that meets another machine's write on
+//                            a network share may
 //   KEYSNEAK_SHIM_APPEAR     just before the first link or plain rename onto a missing store,
 //                            another game's first save lands there
 //   KEYSNEAK_SHIM_OWNER=PATH just before the first rename of the owner file, PATH takes its place,
 //                            as another game's made meanwhile
+//   KEYSNEAK_SHIM_KILL_ASIDE the first rename of the owner file kills the process right after it
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -197,7 +197,12 @@ extern "C" int rename(const char* from, const char* to) {
     real<int(const char*, const char*)>("rename")(owner, from);
   }
   if (is_store(to)) appear(to);
-  return real<int(const char*, const char*)>("rename")(from, to);
+  const int result = real<int(const char*, const char*)>("rename")(from, to);
+  if (result == 0 && asked("KEYSNEAK_SHIM_KILL_ASIDE") &&
+      std::string_view(from).ends_with(".owner")) {
+    raise(SIGKILL);
+  }
+  return result;
 }
 
 extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to,

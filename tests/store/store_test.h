@@ -23,6 +23,13 @@ inline std::vector<std::string> files_in(const ScratchFolder& folder) {
   return names;
 }
 
+// Lines that hold these, in this order.
+inline std::vector<testing::Matcher<std::string>> saying(const std::vector<std::string>& lines) {
+  std::vector<testing::Matcher<std::string>> matchers;
+  for (const std::string& line : lines) matchers.push_back(testing::HasSubstr(line));
+  return matchers;
+}
+
 // For writers that wait once for a stalled game's lock.
 inline constexpr Timing quick{.lock_patience_ms = 100, .settling_ms = 1000};
 

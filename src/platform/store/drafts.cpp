@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <random>
 #include <string_view>
@@ -65,10 +64,6 @@ std::optional<pid_t> writer_of(std::string_view name, std::string_view store) {
   const std::optional<pid_t> writer = parse_number<pid_t>(name.substr(0, dash));
   if (dash == std::string_view::npos || !is_hex(name.substr(dash + 1)) || writer <= 0) return {};
   return writer;
-}
-
-bool is_alive(pid_t process) {
-  return kill(process, 0) == 0 || errno == EPERM;
 }
 
 // A name of this process's for a new file beside the store.
@@ -241,7 +236,7 @@ Entries LeftDrafts::take_in(const fs::path& store, const Entries& entries, bool 
     const fs::path& path = entry.path();
     if (taken_.contains(path.native())) continue;
     const std::optional<pid_t> writer = writer_of(path.filename().native(), name);
-    if (!writer || (*writer == 0 ? !locked : is_alive(*writer))) continue;
+    if (!writer || (*writer == 0 ? !locked : store_files::is_alive(*writer))) continue;
     const std::optional<store_files::PlainFile> draft =
         store_files::read_plain_file(path, error, store_files::Locked::pass_over);
     if (!draft) continue;

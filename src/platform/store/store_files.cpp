@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace platform::store_files {
 namespace {
@@ -85,6 +86,17 @@ bool write_all(int handle, std::string_view text) {
     if (written > 0) text.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+std::string unusable(const std::error_code& error) {
+  if (error == std::errc::too_many_symbolic_link_levels) return "a link";
+  if (error == std::errc::is_a_directory) return "a folder";
+  if (error == std::errc::invalid_argument) return "not a plain file";
+  return error.message();
+}
+
+bool is_alive(pid_t process) {
+  return kill(process, 0) == 0 || errno == EPERM;
 }
 
 bool lacks_locks(int error) {

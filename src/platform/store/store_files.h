@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -39,6 +41,10 @@ std::optional<store_text::Reading> read_store(const std::filesystem::path& store
                                               std::error_code& error);
 // All of it, however many writes that takes. Errno is set if it cannot.
 bool write_all(int handle, std::string_view text);
+// What to tell of a file that read_plain_file refused, or an open that follows no link.
+std::string unusable(const std::error_code& error);
+// Whether the process of this pid namespace lives, as far as can be seen.
+bool is_alive(pid_t process);
 // Whether a failed flock's errno says that the file system has no locks at all.
 bool lacks_locks(int error);
 // Whether a failed rename's errno says that the file system takes no flags.

@@ -99,6 +99,12 @@ StoreLock::Result StoreLock::lock_folder(const std::string& trouble) {
 StoreLock::Result StoreLock::take_owner_file(const std::string& trouble) {
   close_handle();
   const OwnerFile::Taking taken = owner_.take(wait_, patience_);
+  if (!taken.unusable.empty()) {
+    report_.trouble = "cannot use " +
+                      (trouble.empty() ? "" : file_.string() + " (" + trouble + "), nor ") +
+                      owner_.path().string() + " (" + taken.unusable + "); saving without a lock";
+    return Result::none;
+  }
   if (!taken.held && !taken.busy) {
     fell_back(trouble, "saving without a lock");
     return Result::none;

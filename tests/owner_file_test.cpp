@@ -1,0 +1,293 @@
+// Where a file system has no locks, the owner file that games make in their turn: how a game
+// judges one that it finds, and what it tells the player of it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+#include "platform/store/file_store.h"
+#include "store/store_test.h"
+#include "support/child_process.h"
+
+namespace tests {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::FileStore;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+std::string host_name() {
+  char name[256] = "";
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// The words that the game in `process` writes, with a number that no hold of its drew.
+std::string words_of(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  const std::string text{std::istreambuf_iterator<char>(stat), {}};
+  // Field 22, when the process began, is the 20th after the name in brackets.
+  std::istringstream fields(text.substr(text.rfind(')') + 1));
+  std::string start;
+  for (int field = 3; field <= 22; ++field) fields >> start;
+  struct stat space{};
+  ::stat("/proc/self/ns/pid", &space);
+  return std::to_string(process) + " " + host_name() + " " + start + " 0badcafe " +
+         std::to_string(space.st_ino) + "\n";
+}
+
+// The pid of a process that has ended, which no other process has taken yet.
+pid_t an_ended_process() {
+  ChildProcess ended([](const ChildProcess&) { return 0; });
+  ended.wait();
+  return ended.pid();
+}
+
+// A process that lives until it is told anything.
+ChildProcess a_living_process() {
+  return ChildProcess([](const ChildProcess& parent) {
+    parent.hear();
+    return 0;
+  });
+}
+
+TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalledNorWaitedForLong) {
+  const struct {
+    const char* name;
+    int patience_ms;
+    int hand_ons;  // none for as long as the game saves
+    int every_ms;
+    std::vector<std::string> said;
+  } rows[] = {
+      {"for a while", 150, 30, 10, {}},
+      // However often they hand it on, it waits ten patiences at most.
+      {"for ever", 40, 0, 4, {"saving without waiting for it"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ScratchFolder here;
+    const auto game =
+        writer(here / "progress", "level", 3, {"NO_LOCKS"}, Timing{row.patience_ms, 1000});
+    // Two games that save one after another, each holding the owner file for a few milliseconds
+    // and naming itself in it: this one and the test. The file keeps its inode number, as a
+    // removed file's number goes to the next one made, and without the moment between in which
+    // the game could take it.
+    const pid_t test = getpid();
+    ChildProcess others([&](const ChildProcess& parent) {
+      const int owner =
+          open((here / "progress.owner").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      // Not past the test, whatever becomes of it.
+      for (int hand_on = 0; (row.hand_ons == 0 || hand_on < row.hand_ons) && getppid() == test;
+           ++hand_on) {
+        const std::string words =
+            std::to_string(hand_on % 2 ? getpid() : test) + " " + host_name() + "\n";
+        if (pwrite(owner, words.data(), words.size(), 0) < 0 || ftruncate(owner, words.size()) != 0)
+          return 1;
+        if (hand_on == 0) parent.say("holding");
+        usleep(row.every_ms * 1000);
+      }
+      fs::remove(here / "progress.owner");
+      return 0;
+    });
+    EXPECT_EQ(others.hear(), "holding");
+    EXPECT_THAT(save_and_close(*game), ElementsAreArray(saying(row.said)));
+    if (row.hand_ons == 0) others.kill(SIGKILL);
+    EXPECT_EQ(others.wait(), row.hand_ons == 0 ? -SIGKILL : 0);
+    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 3);
+  }
+}
+
+TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMayHoldIsNot) {
+  const std::string gone = std::to_string(an_ended_process());
+  // It began after the owner files were made, five seconds before.
+  const ChildProcess later = a_living_process();
+  const std::string here_and_now = std::to_string(later.pid()) + " " + host_name();
+  const struct {
+    const char* name;
+    std::string words;
+    bool cleared;
+    std::vector<std::string> said;
+    fs::file_time_type::duration age = 5s;
+    bool the_games_own = false;  // in place of the words
+  } rows[] = {
+      {"empty", "", true, {}},
+      {"naming no game", "a game\n", true, {}},
+      // As after the clock was set back.
+      {"naming no game, dated hours ahead", "", true, {}, -3h},
+      {"of a process that has ended", gone + " " + host_name() + "\n", true, {}},
+      {"of a process that began after it", here_and_now + "\n", true, {}},
+      {"of a process that began at another time", here_and_now + " 1 0badcafe\n", true, {}},
+      {"of a process that no pid here can be", "4294967297 " + host_name() + "\n", true, {}},
+      // The game holds one at a time: this one it left.
+      {"of the game itself, from another hold", "", true, {}, 5s, true},
+      // It may be a game of another machine that shares the folder.
+      {"of another machine",
+       "4294967297 elsewhere 1 0badcafe\n",
+       false,
+       {"another game (process 4294967297 on host elsewhere) has held"}},
+      // Or of a sandbox on this one, whose pids mean other processes here, or none.
+      {"of a process that has ended, in another sandbox",
+       gone + " " + host_name() + " 1 0badcafe 1\n",
+       false,
+       {"another game (process " + gone + " in another sandbox on this host) has held"}},
+      {"of a process that began at another time, in another sandbox",
+       "1 " + host_name() + " 1 0badcafe 1\n",
+       false,
+       {"another game (process 1 in another sandbox on this host) has held"}},
+  };
+  for (const auto& [name, words, cleared, said, age, the_games_own] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    const auto game = writer(here / "progress", "level", 2, {"NO_LOCKS"}, quick);
+    here.write("progress.owner", the_games_own ? words_of(game->pid()) : words);
+    fs::last_write_time(here / "progress.owner", fs::file_time_type::clock::now() - age);
+    EXPECT_THAT(save_and_close(*game), ElementsAreArray(saying(said)));
+    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 2);
+    EXPECT_EQ(fs::exists(here / "progress.owner"), !cleared);
+  }
+  later.say("done");
+}
+
+TEST_F(FileStoreTest, AnOwnerFileThatIsNotAPlainFileIsNamedAndLeftAlone) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    fs::file_type type;
+    std::string said;
+  } rows[] = {
+      {"a link", [](const fs::path& owner) { fs::create_symlink("elsewhere", owner); },
+       fs::file_type::symlink, "a link"},
+      {"a folder", [](const fs::path& owner) { fs::create_directory(owner); },
+       fs::file_type::directory, "a folder"},
+      {"a named pipe", [](const fs::path& owner) { mkfifo(owner.c_str(), 0644); },
+       fs::file_type::fifo, "not a plain file"},
+  };
+  for (const auto& [name, make, type, said] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    const fs::path owner = here / "progress.owner";
+    make(owner);
+    const auto game = start_writer(here / "progress", "level", 1, {"NO_LOCKS"}, quick);
+    EXPECT_THAT(ready(*game), ElementsAre(HasSubstr("nor " + owner.string() + " (" + said +
+                                                    "); saving without a lock")));
+    EXPECT_THAT(save_and_close(*game), IsEmpty());
+    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 1);
+    EXPECT_EQ(fs::symlink_status(owner).type(), type);
+  }
+}
+
+TEST_F(FileStoreTest, AGameRemovesNoOwnerFileButTheOneItJudged) {
+  const std::string theirs = "1 elsewhere 1 0badcafe\n";
+  const auto put_theirs = [&] {
+    folder.write("theirs.owner", theirs);
+    fs::rename(folder / "theirs.owner", folder / "progress.owner");
+  };
+  const struct {
+    const char* name;
+    std::function<std::vector<std::string>()> save;
+  } rows[] = {
+      {"its own, replaced while it saved",
+       [&] {
+         const auto game = writer(file, "level", 1, {"NO_LOCKS", "STALL"}, quick);
+         game->say("go");
+         EXPECT_TRUE(game->wait_until_stopped());
+         put_theirs();
+         game->kill(SIGCONT);
+         return finish(*game);
+       }},
+      {"an ended game's, replaced as it was cleared",
+       [&] {
+         folder.write("progress.owner",
+                      std::to_string(an_ended_process()) + " " + host_name() + "\n");
+         folder.write("theirs.owner", theirs);
+         const std::string replacing = "OWNER=" + (folder / "theirs.owner").string();
+         return save_and_close(*writer(file, "level", 1, {"NO_LOCKS", replacing}, quick));
+       }},
+  };
+  for (const auto& [name, save] : rows) {
+    SCOPED_TRACE(name);
+    fs::remove(folder / "progress.owner");
+    save();
+    EXPECT_EQ(folder.read("progress.owner"), theirs);
+    EXPECT_EQ(FileStore(file, log).get_int("level"), 1);
+  }
+}
+
+TEST_F(FileStoreTest, WhatAGameMovedAsideToJudgeIsJudgedByTheNextAsAnOwnerFileIs) {
+  const pid_t ended = an_ended_process();
+  const std::string gone = std::to_string(ended);
+  const ChildProcess living = a_living_process();
+  const std::string theirs = "1 elsewhere 1 0badcafe\n";
+  const std::string others = "2 elsewhere 1 0badcafe\n";
+  const struct {
+    const char* name;
+    std::string aside;
+    pid_t moved_by;
+    std::string owner;  // before the game's save, and after it; none where empty
+    std::string owner_after;
+    std::vector<std::string> said;
+  } rows[] = {
+      {"an ended game's", gone + " " + host_name() + "\n", ended, "", "", {}},
+      {"another machine's, where no owner file is",
+       theirs,
+       ended,
+       "",
+       theirs,
+       {"(process 1 on host elsewhere)"}},
+      // Two cannot both hold it.
+      {"another machine's, where another owner file is",
+       theirs,
+       ended,
+       others,
+       others,
+       {"(process 2 on host elsewhere)"}},
+      // Which it is about to remove.
+      {"the words of the game that moved it, as it lets go",
+       words_of(living.pid()),
+       living.pid(),
+       "",
+       "",
+       {}},
+  };
+  for (const auto& [name, aside, moved_by, owner, owner_after, said] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    here.write("progress.owner.aside-" + std::to_string(moved_by), aside);
+    if (!owner.empty()) here.write("progress.owner", owner);
+    const auto game = start_writer(here / "progress", "level", 1, {"NO_LOCKS"}, quick);
+    std::vector<std::string> warnings = ready(*game);
+    for (const std::string& warning : save_and_close(*game)) warnings.push_back(warning);
+    std::vector<std::string> lines = {"no locks on its file system"};
+    lines.insert(lines.end(), said.begin(), said.end());
+    EXPECT_THAT(warnings, ElementsAreArray(saying(lines)));
+    std::vector<std::string> left = {"progress", "progress.lock"};
+    if (!owner_after.empty()) left.push_back("progress.owner");
+    EXPECT_EQ(files_in(here), left);
+    if (!owner_after.empty()) {
+      EXPECT_EQ(here.read("progress.owner"), owner_after);
+    }
+  }
+  living.say("done");
+}
+
+TEST_F(FileStoreTest, NothingOfTheLockIsLeftByAGameKilledRightAfterItMovedAnOwnerFileAside) {
+  folder.write("progress.owner", std::to_string(an_ended_process()) + " " + host_name() + "\n");
+  const auto killed = start_writer(file, "killed", 1, {"NO_LOCKS", "KILL_ASIDE"}, quick);
+  EXPECT_EQ(killed->wait(), -SIGKILL);
+  ASSERT_THAT(files_in(folder), ElementsAre("progress.lock", StartsWith("progress.owner.aside-")));
+  save_and_close(*writer(file, "level", 1, {"NO_LOCKS"}, quick));
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+}
+
+}  // namespace
+}  // namespace tests
