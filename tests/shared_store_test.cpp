@@ -413,6 +413,18 @@ TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {
   }
 }
 
+TEST_F(FileStoreTest, ASwapWhoseDisplacedFileCannotBeReadHasLandedAndLeavesThatToTheNextGame) {
+  folder.write("progress", "level=1\n");
+  EXPECT_THAT(save_and_close(*writer(file, "own", 1, {"UNREAD_SWAP"})), IsEmpty());
+  EXPECT_EQ(folder.read("progress"), "level=1\nown=1\n");
+  EXPECT_EQ(files_in(folder).size(), 3) << "what it displaced is kept";
+
+  FileStore next(file, log);
+  next.flush();
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+  EXPECT_THAT(log.warnings, IsEmpty());
+}
+
 TEST_F(FileStoreTest, AFirstSaveWhereFilesCannotBeSwappedReplacesNoneThatAppearedMeanwhile) {
   folder.write("progress", "level=1\n");
   const auto game = writer(file, "own", 1, {"NO_SWAP", "NO_LOCKS", "APPEAR"});

@@ -20,6 +20,8 @@
 //   KEYSNEAK_SHIM_OWNER=PATH just before the first rename of the owner file, PATH takes its place,
 //                            as another game's made meanwhile
 //   KEYSNEAK_SHIM_KILL_ASIDE the first rename of the owner file kills the process right after it
+//   KEYSNEAK_SHIM_UNREAD_SWAP what the first swap of two files put in the draft's place cannot
+//                            be opened to be read
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,6 +56,8 @@ int number(const char* variable) {
 volatile std::sig_atomic_t busy_saves = 0;
 volatile std::sig_atomic_t read_only = 0;
 volatile std::sig_atomic_t unreadable = 0;
+// Where the first swap put what it displaced, while that cannot be opened.
+char unreadable_draft[4096];
 // The handles of the store whose reads are cut.
 bool cut[1024];
 
@@ -97,6 +101,11 @@ void appear(const char* store) {
 
 int opened(const char* path, int flags, mode_t mode, int (*open_it)(const char*, int, ...)) {
   if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY && refused_as_read_only()) return -1;
+  if (unreadable_draft[0] && std::string_view(path) == unreadable_draft) {
+    unreadable_draft[0] = '\0';
+    errno = EACCES;
+    return -1;
+  }
   if (is_store(path) && (flags & O_ACCMODE) == O_RDONLY) {
     if (unreadable) {
       errno = EACCES;
@@ -227,6 +236,10 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
       from_folder, from, to_folder, to, flags);
   if (result != 0 || !(flags & RENAME_EXCHANGE)) return result;
   if (asked("KEYSNEAK_SHIM_KILL")) raise(SIGKILL);
+  static bool unread = false;
+  if (asked("KEYSNEAK_SHIM_UNREAD_SWAP") && !std::exchange(unread, true)) {
+    std::snprintf(unreadable_draft, sizeof unreadable_draft, "%s", from);
+  }
   static bool paused = false;
   if (asked("KEYSNEAK_SHIM_PAUSE") && !std::exchange(paused, true)) raise(SIGSTOP);
   static int saves = 0;

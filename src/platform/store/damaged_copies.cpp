@@ -9,6 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// docs/store.md: "up to `progress.damaged.100`, after which the oldest copy makes way".
 constexpr int most_copies = 100;
 
 fs::path copy_name(const fs::path& store, int copy) {

@@ -21,12 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using store_files::folder_of;
+using store_files::last_error;
 using store_text::Reading;
 using Outcome = Draft::Placement::Outcome;
-
-std::error_code last_error() {
-  return {errno, std::generic_category()};
-}
 
 Draft::Placement failure() {
   return {.outcome = Outcome::failed, .error = last_error(), .displaced = {}};
@@ -85,8 +82,8 @@ void read_back(Landing& landing, const fs::path& store, const std::string& text)
 void displaced(Landing& landing, Draft::Placement& placed, const std::string& in_file,
                std::unique_ptr<Draft> draft) {
   landing.stands = true;
-  if (placed.displaced == in_file) return;
-  landing.other = store_text::read(std::move(placed.displaced));
+  if (!placed.displaced || placed.displaced == in_file) return;
+  landing.other = store_text::read(std::move(*placed.displaced));
   landing.displaced = std::move(draft);
 }
 
@@ -110,7 +107,7 @@ std::unique_ptr<Draft> Draft::create(const fs::path& store, std::error_code& err
 Draft::~Draft() {
   if (!path_.empty()) unlink(path_.c_str());
   // Only now, so that no one takes it for a killed game's.
-  close(handle_);
+  if (handle_ >= 0) close(handle_);
 }
 
 std::error_code Draft::write(const fs::path& store, const std::string& text) {
@@ -155,38 +152,36 @@ Draft::Placement Draft::swapped(const fs::path& store) {
     sync_folder(store);
     return outcome(Outcome::link);
   }
-  std::error_code error = last_error();
   std::optional<store_files::PlainFile> displaced;
   if (handle_ >= 0) {
     // Its writer may hold it a moment longer; the name says whose it is now.
     lock_or_none(handle_);
-    displaced = store_files::read_open_file(handle_, error);
+    std::error_code unread;
+    displaced = store_files::read_open_file(handle_, unread);
   }
   if (!displaced) {
-    // It is left where it is, so that nothing of it is lost.
+    // The save has landed all the same. What it displaced is left where it is, so that nothing of
+    // it is lost.
     keep();
-    return {.outcome = Outcome::failed, .error = error, .displaced = {}};
+    return outcome(Outcome::swapped);
   }
   return {.outcome = Outcome::swapped, .error = {}, .displaced = std::move(displaced->text)};
 }
 
 // A first save must not replace another game's.
 Draft::Placement Draft::first(const fs::path& store) {
-  if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, store.c_str(), RENAME_NOREPLACE) == 0) {
-    return outcome(Outcome::first);
+  switch (store_files::place_new(path_, store)) {
+    case store_files::Placing::placed:
+      return outcome(Outcome::first);
+    case store_files::Placing::taken:
+      return outcome(Outcome::taken);
+    // Safe only under the lock; without it, what the file holds now tells.
+    case store_files::Placing::unseen:
+      return outcome(Outcome::replaced_unseen);
+    case store_files::Placing::failed:
+      break;
   }
-  if (errno == EEXIST) return outcome(Outcome::taken);
-  if (!store_files::lacks_flags(errno)) return failure();
-  // A link is made only where no file has the name.
-  if (link(path_.c_str(), store.c_str()) == 0) {
-    unlink(path_.c_str());
-    return outcome(Outcome::first);
-  }
-  if (errno == EEXIST) return outcome(Outcome::taken);
-  if (!store_files::lacks_links(errno)) return failure();
-  // Safe only under the lock; without it, what the file holds now tells.
-  if (rename(path_.c_str(), store.c_str()) != 0) return failure();
-  return outcome(Outcome::replaced_unseen);
+  return failure();
 }
 
 Landing land(const fs::path& store, const std::string& text, const std::string& in_file,

@@ -31,7 +31,8 @@ class Draft {
     enum class Outcome {
       // Nothing was replaced.
       failed,
-      // The draft and the store changed places: the draft now holds what the store held.
+      // The draft and the store changed places: the draft now holds what the store held. If that
+      // cannot be read, the draft is left for a later game to take in.
       swapped,
       // There was no store, and now the draft is the store.
       first,
@@ -43,8 +44,8 @@ class Draft {
       link,
     };
     Outcome outcome;
-    std::error_code error;  // of one that failed
-    std::string displaced;  // what a swap displaced
+    std::error_code error;                 // of one that failed
+    std::optional<std::string> displaced;  // what a swap displaced, if it could be read
   };
   // Swaps it with the store, or makes it the store if there is none. None where the file system
   // cannot swap files, and nothing was replaced.

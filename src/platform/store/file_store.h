@@ -29,7 +29,8 @@ struct StoreTiming {
 // to the log, the values live on in memory, and each later save tries again.
 class FileStore final : public MemoryStore {
  public:
-  // Takes the lines that can be read. A file with others is kept as `<file>.damaged`.
+  // Takes the lines that can be read. A file with others is kept as `<file>.damaged`, or
+  // `.damaged.2` and on, and the next save writes it again with those lines.
   FileStore(const std::filesystem::path& file, Log& log, StoreTiming timing = {});
   FileStore(const FileStore&) = delete;
   FileStore& operator=(const FileStore&) = delete;

@@ -152,17 +152,10 @@ bool no_game_holds(const PlainFile& found, const Words& game, std::chrono::milli
 
 // Unless another game's has taken the name meanwhile: two cannot both hold it.
 void put_back(const fs::path& aside, const fs::path& file) {
-  if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0) return;
-  if (store_files::lacks_flags(errno) && link(aside.c_str(), file.c_str()) != 0 &&
-      store_files::lacks_links(errno)) {
-    // A plain rename replaces unseen.
-    struct stat there{};
-    if (lstat(file.c_str(), &there) != 0 && errno == ENOENT &&
-        rename(aside.c_str(), file.c_str()) == 0) {
-      return;
-    }
+  const store_files::Placing placed = store_files::place_new(aside, file);
+  if (placed != store_files::Placing::placed && placed != store_files::Placing::unseen) {
+    unlink(aside.c_str());
   }
-  unlink(aside.c_str());
 }
 
 // Another game may have put its own in the place of the one judged. So it is moved aside, and
@@ -226,6 +219,7 @@ Made make(const fs::path& file, const std::string& words) {
 // stalled.
 OwnerFile::Taking OwnerFile::take(std::chrono::milliseconds wait,
                                   std::chrono::milliseconds patience) {
+  // docs/store.md: "for each of them up to half a second, and for all of them up to five seconds".
   constexpr int most_waits = 10;
   constexpr int most_clears = 10;
   const Words game = this_game();

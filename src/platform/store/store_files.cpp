@@ -7,13 +7,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 namespace platform::store_files {
 namespace {
-
-std::error_code last_error() {
-  return {errno, std::generic_category()};
-}
 
 // From where the open file stands, up to a byte more than store_text::longest.
 bool read_all(int handle, std::string& text) {
@@ -93,6 +90,29 @@ std::string unusable(const std::error_code& error) {
   if (error == std::errc::is_a_directory) return "a folder";
   if (error == std::errc::invalid_argument) return "not a plain file";
   return error.message();
+}
+
+std::error_code last_error() {
+  return {errno, std::generic_category()};
+}
+
+Placing place_new(const std::filesystem::path& file, const std::filesystem::path& name) {
+  if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+    return Placing::placed;
+  }
+  if (errno == EEXIST) return Placing::taken;
+  if (!lacks_flags(errno)) return Placing::failed;
+  // A link is made only where no file has the name.
+  if (link(file.c_str(), name.c_str()) == 0) {
+    unlink(file.c_str());
+    return Placing::placed;
+  }
+  if (errno == EEXIST) return Placing::taken;
+  if (!lacks_links(errno)) return Placing::failed;
+  struct stat there{};
+  if (lstat(name.c_str(), &there) == 0) return Placing::taken;
+  if (errno != ENOENT) return Placing::failed;
+  return rename(file.c_str(), name.c_str()) == 0 ? Placing::unseen : Placing::failed;
 }
 
 bool is_alive(pid_t process) {

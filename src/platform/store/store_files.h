@@ -45,6 +45,21 @@ bool write_all(int handle, std::string_view text);
 std::string unusable(const std::error_code& error);
 // Whether the process of this pid namespace lives, as far as can be seen.
 bool is_alive(pid_t process);
+// What errno says.
+std::error_code last_error();
+enum class Placing {
+  placed,
+  // Another file has the name.
+  taken,
+  // Placed by a plain rename, which may have replaced a file made just then.
+  unseen,
+  // Errno says why.
+  failed,
+};
+// Gives `file` the name `name` unless another file has it: by a rename that replaces none; where
+// the file system takes no flags, by a link; where it has no links either, by a plain rename once
+// no file has the name.
+Placing place_new(const std::filesystem::path& file, const std::filesystem::path& name);
 // Whether a failed flock's errno says that the file system has no locks at all.
 bool lacks_locks(int error);
 // Whether a failed rename's errno says that the file system takes no flags.

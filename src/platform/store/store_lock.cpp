@@ -49,14 +49,14 @@ StoreLock::Result StoreLock::lock() {
     handle_ = open(file_.c_str(), O_RDONLY | flags);
   }
   if (handle_ < 0) {
-    error_ = errno;
+    const int error = errno;
     // One that cannot even be made, in a folder that cannot be written, is no news: the write
     // fails too, and says so.
     struct stat status{};
     const bool news = lstat(file_.c_str(), &status) == 0;
-    const std::string trouble = error_ == ELOOP    ? "a link"
-                                : error_ == EISDIR ? "a folder"
-                                                   : std::strerror(error_);
+    const std::string trouble = error == ELOOP    ? "a link"
+                                : error == EISDIR ? "a folder"
+                                                  : std::strerror(error);
     return lock_folder(news ? trouble : "");
   }
   struct stat status{};
@@ -74,11 +74,9 @@ StoreLock::Result StoreLock::lock_file() {
       // The others hold this one, so the folder would not keep them out.
       return busy(file_, wait_);
     case Wait::no_locks:
-      return take_owner_file("no locks on its file system");
-    case Wait::cannot_lock:
       break;
   }
-  return lock_folder(std::strerror(error_));
+  return take_owner_file("no locks on its file system");
 }
 
 StoreLock::Result StoreLock::lock_folder(const std::string& trouble) {
@@ -86,12 +84,12 @@ StoreLock::Result StoreLock::lock_folder(const std::string& trouble) {
   // Never through a link, so that no one can point the lock elsewhere.
   const fs::path folder = store_files::folder_of(store_);
   handle_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  const Wait waited = handle_ < 0 ? Wait::cannot_lock : wait_for_lock(handle_);
-  if (waited == Wait::no_locks) return take_owner_file(trouble);
-  if (waited == Wait::cannot_lock) {
+  if (handle_ < 0) {
     fell_back(trouble, "saving without a lock");
     return Result::none;
   }
+  const Wait waited = wait_for_lock(handle_);
+  if (waited == Wait::no_locks) return take_owner_file(trouble);
   fell_back(trouble, "locking its folder instead");
   return waited == Wait::locked ? Result::held : busy(folder, wait_);
 }
@@ -135,10 +133,8 @@ StoreLock::Wait StoreLock::wait_for_lock(int handle) {
   const Clock::time_point until = Clock::now() + wait_;
   for (auto pause = 50us;; pause = std::min(pause * 2, 250us)) {
     if (flock(handle, LOCK_EX | LOCK_NB) == 0) return Wait::locked;
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      error_ = errno;
-      return store_files::lacks_locks(errno) ? Wait::no_locks : Wait::cannot_lock;
-    }
+    // On a descriptor that is open, flock fails otherwise only where there are no locks.
+    if (errno != EWOULDBLOCK && errno != EINTR) return Wait::no_locks;
     if (Clock::now() >= until) return Wait::busy;
     std::this_thread::sleep_for(pause);
   }

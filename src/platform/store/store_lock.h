@@ -29,7 +29,8 @@ class StoreLock {
     std::optional<std::string> delay;
   };
 
-  // Waits at most `patience` for another game's save, or not at all unless `wait`.
+  // Waits at most `patience` for another game's save, or not at all unless `wait`; with an owner
+  // file, for each of the games that hand it on, and ten times that in all.
   StoreLock(const std::filesystem::path& store, std::chrono::milliseconds patience, bool wait);
   StoreLock(const StoreLock&) = delete;
   StoreLock& operator=(const StoreLock&) = delete;
@@ -40,7 +41,7 @@ class StoreLock {
   const Report& report() const { return report_; }
 
  private:
-  enum class Wait { locked, busy, no_locks, cannot_lock };
+  enum class Wait { locked, busy, no_locks };
 
   Result lock_file();
   Result lock_folder(const std::string& trouble);
@@ -57,7 +58,6 @@ class StoreLock {
   std::chrono::milliseconds wait_;
   int handle_ = -1;
   OwnerFile owner_;
-  int error_ = 0;  // of a lock file that cannot be opened or locked
   Report report_;
 };
 
