@@ -266,9 +266,10 @@ TEST_F(ImageLoading, AFileThatCannotBeDecodedIsNamedWithWhy) {
       {"headless.png", plain.substr(0, 8) + chunk("IDAT", "pixels") + plain.substr(8),
        "its header is damaged", true},
   };
-  // Its chunks are cheap to skip, but no picture of its size needs so many.
+  // Its chunks are cheap to skip, but no picture of its size needs so many, though its file is not
+  // too large for a resource.
   std::string padding;
-  for (int i = 0; i < 32; ++i) padding += chunk("prVt", std::string(1 << 20, 'x'));
+  for (int i = 0; i < 12; ++i) padding += chunk("prVt", std::string(1 << 20, 'x'));
   files.push_back(
       {"padded.png", with_chunks(plain, padding), "chunks are longer than a picture", false});
   // One of 44 bytes, whose chunk of one kind or another declares 2 GiB.
@@ -524,7 +525,7 @@ TEST_F(ImageLoading, AnImageFillsOneTextureWithItsKeptPixels) {
     SCOPED_TRACE(waited_for ? "waited for" : "in bands");
     TextureReader reader;
     hosts::ImageLoader loader(log);
-    const auto image = loader.adopt(stripes());
+    const auto image = loader.adopt(stripes(), "stripes");
     if (waited_for) {
       loader.finish(reader.renderer(), *image);
     } else {
