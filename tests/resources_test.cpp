@@ -97,7 +97,8 @@ TEST(Resources, WhatADecoderFindsAmissInASoundIsToldOnceNamingIt) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   const auto named = [&](const char* file) {
     return testing::AllOf(testing::StartsWith((folder / file).string() + ": "),
-                          testing::Not(testing::EndsWith(": ")));
+                          testing::Not(testing::EndsWith(": ")),
+                          testing::Not(testing::HasSubstr("\n")));
   };
   EXPECT_THAT(log.warnings, testing::ElementsAre(named("padded.mp3"), named("cut.mp3")));
   EXPECT_EQ(Mix_Playing(-1), 1);

@@ -12,8 +12,7 @@
 namespace hosts {
 
 std::string sdl_reason_or(std::string_view words) {
-  std::string reason = SDL_GetError();
-  SDL_ClearError();
+  const std::string reason = SDL_GetError();
   return reason.empty() ? std::string(words) : reason;
 }
 

@@ -22,7 +22,7 @@ using OwnedTexture = Owned<SDL_Texture, SDL_DestroyTexture>;
 using OwnedRenderer = Owned<SDL_Renderer, SDL_DestroyRenderer>;
 
 // SDL's reason for what has just failed, or our own words where it leaves none, as it does for
-// memory that it could not have. Taken, so that the next failure does not give it again.
+// memory that it could not have.
 std::string sdl_reason_or(std::string_view words);
 // Throws a std::runtime_error "WHAT: WHY", with SDL's reason or ours. A host's main prints it and
 // exits with 1.
