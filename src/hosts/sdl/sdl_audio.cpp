@@ -79,8 +79,9 @@ auto* SdlAudio::cached(Cache& cache, const std::string& file, Loader load) {
         entry->second.reset(load(open_resource_for_sdl(path)));
         decoder_said = decoder.first_line();
       }
-      if (!entry->second)
+      if (!entry->second) {
         fail_with_sdl_error("cannot load " + path.string(), "no decoder reads it");
+      }
       // Only the first line, so that a damaged file cannot flood the log.
       if (!decoder_said.empty()) log_.warn(path.string() + ": " + decoder_said);
     } catch (const std::runtime_error& error) {
