@@ -10,7 +10,7 @@ struct WholeImage final : platform::Image {
   WholeImage(SDL_Renderer* renderer, SDL_Surface* surface)
       : Image({static_cast<float>(surface->w), static_cast<float>(surface->h)}),
         texture(SDL_CreateTextureFromSurface(renderer, surface)) {
-    if (!texture) hosts::fail_with_sdl_error("cannot make a texture");
+    if (!texture) hosts::fail_with_sdl_error("cannot make a texture", "the renderer refused it");
     SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
   }

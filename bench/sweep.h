@@ -38,7 +38,7 @@ class Sweep {
     const int pitch = output.w * 3;
     std::vector<Uint8> colours(pitch * output.h);
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, colours.data(), pitch)) {
-      hosts::fail_with_sdl_error("cannot read the picture");
+      hosts::fail_with_sdl_error("cannot read the picture", "the renderer refused it");
     }
     return colours;
   }

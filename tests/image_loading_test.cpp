@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -266,9 +267,10 @@ TEST_F(ImageLoading, AFileThatCannotBeDecodedIsNamedWithWhy) {
       {"headless.png", plain.substr(0, 8) + chunk("IDAT", "pixels") + plain.substr(8),
        "its header is damaged", true},
   };
-  // Its chunks are cheap to skip, but no picture of its size needs so many.
+  // Its chunks are cheap to skip, but no picture of its size needs so many, though its file is not
+  // too large for a resource.
   std::string padding;
-  for (int i = 0; i < 32; ++i) padding += chunk("prVt", std::string(1 << 20, 'x'));
+  for (int i = 0; i < 12; ++i) padding += chunk("prVt", std::string(1 << 20, 'x'));
   files.push_back(
       {"padded.png", with_chunks(plain, padding), "chunks are longer than a picture", false});
   // One of 44 bytes, whose chunk of one kind or another declares 2 GiB.
@@ -524,7 +526,7 @@ TEST_F(ImageLoading, AnImageFillsOneTextureWithItsKeptPixels) {
     SCOPED_TRACE(waited_for ? "waited for" : "in bands");
     TextureReader reader;
     hosts::ImageLoader loader(log);
-    const auto image = loader.adopt(stripes());
+    const auto image = loader.adopt(stripes(), "stripes");
     if (waited_for) {
       loader.finish(reader.renderer(), *image);
     } else {
@@ -547,6 +549,76 @@ TEST_F(ImageLoading, AnImageFillsOneTextureWithItsKeptPixels) {
     const auto wanted = TextureReader::rows_of(*stripes(), kept);
     ASSERT_EQ(filled.size(), wanted.size());
     for (std::size_t y = 0; y < filled.size(); ++y) ASSERT_EQ(filled[y], wanted[y]) << "row " << y;
+  }
+}
+
+// While one lives, SDL's allocations of more than a MiB fail, as they do under a memory limit. The
+// others go to the functions that SDL had, which also free them all.
+class MemoryLimit {
+ public:
+  MemoryLimit() {
+    SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+    SDL_SetMemoryFunctions([](std::size_t size) { return size > limit ? nullptr : malloc_(size); },
+                           [](std::size_t count, std::size_t size) {
+                             return count * size > limit ? nullptr : calloc_(count, size);
+                           },
+                           [](void* memory, std::size_t size) {
+                             return size > limit ? nullptr : realloc_(memory, size);
+                           },
+                           free_);
+  }
+  MemoryLimit(const MemoryLimit&) = delete;
+  MemoryLimit& operator=(const MemoryLimit&) = delete;
+  ~MemoryLimit() { SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
+
+ private:
+  static constexpr std::size_t limit = 1 << 20;
+  static inline SDL_malloc_func malloc_;
+  static inline SDL_calloc_func calloc_;
+  static inline SDL_realloc_func realloc_;
+  static inline SDL_free_func free_;
+};
+
+// SDL gives no reason for memory that SDL_calloc or SDL_ttf could not have: our own words do.
+TEST_F(ImageLoading, MemoryThatCannotBeHadIsGivenAsTheReason) {
+  hosts::SdlGraphics graphics(folder / "", log);
+  hosts::ImageLoader loader(log);
+  const std::pair<const char*, std::function<void()>> failures[] = {
+      {"cannot keep an image",
+       [&] {
+         const MemoryLimit limit;
+         hosts::load_kept(folder / "stripes.png");
+       }},
+      {"cannot keep an image",
+       [&] {
+         OwnedSurface pixels = stripes();
+         const MemoryLimit limit;
+         loader.adopt(std::move(pixels), "stripes");
+       }},
+      {"cannot write the text \"100  %\"",
+       [&] {
+         const MemoryLimit limit;
+         graphics.render_text("100  %", hosts::resource_folder() / "fonts/arial.ttf", 300);
+       }},
+  };
+  for (const auto& [what, fail] : failures) {
+    EXPECT_THAT(fail, testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
+                          testing::StartsWith(what), testing::EndsWith(": out of memory"))));
+  }
+}
+
+// Every texture that cannot be made names the picture, or the text and its font, that it was for.
+TEST_F(ImageLoading, ATextureThatCannotBeMadeNamesItsImage) {
+  const std::filesystem::path font = hosts::resource_folder() / "fonts/arial.ttf";
+  for (const bool text : {false, true}) {
+    hosts::SdlGraphics graphics(folder / "", log);  // and never a renderer, which textures need
+    const auto image =
+        text ? graphics.render_text("words", font, 20) : graphics.load_image("stripes.png");
+    const std::string name =
+        text ? "the text \"words\" in " + font.string() : (folder / "stripes.png").string();
+    EXPECT_THAT([&] { graphics.draw(showing(*image)); },
+                testing::ThrowsMessage<std::runtime_error>(
+                    testing::StartsWith("cannot make a texture of " + name + ": ")));
   }
 }
 

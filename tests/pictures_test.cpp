@@ -90,7 +90,7 @@ int differences(const SDL_Surface& a, const SDL_Surface& b) {
 OwnedSurface read_picture(const std::filesystem::path& file) {
   const OwnedSurface loaded = hosts::load_surface(file);
   OwnedSurface picture(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_XRGB8888, 0));
-  if (!picture) hosts::fail_with_sdl_error("cannot convert " + file.string());
+  if (!picture) hosts::fail_with_sdl_error("cannot convert " + file.string(), "out of memory");
   return picture;
 }
 

@@ -7,14 +7,19 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "hosts/replay/blind_graphics.h"
+#include "hosts/sdl/resource_file.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_graphics.h"
 #include "support/file_rights.h"
@@ -109,6 +114,13 @@ TEST(ResourceFiles, WhatIsNotAPlainFileToReadIsRefusedAtOnceWithWhy) {
          std::filesystem::permissions(file, std::filesystem::perms::none);
        },
        "there is no right to read it"},
+      // Some of SDL_mixer's decoders would read it whole. Sparse, it takes no room on the disk.
+      {"huge",
+       [&](auto& file) {
+         folder.write(file.filename(), "");
+         std::filesystem::resize_file(file, hosts::largest_resource_bytes + 1);
+       },
+       "more than a resource may, 16 MiB"},
   };
   for (const Unfit& file : files) file.make(folder / file.name);
   const PipeWatch watch(folder / "pipe");
@@ -137,6 +149,82 @@ TEST(ResourceFiles, WhatIsNotAPlainFileToReadIsRefusedAtOnceWithWhy) {
                   testing::ElementsAre(testing::HasSubstr(file.why), testing::HasSubstr(file.why)));
     }
   });
+}
+
+// A TrueType font's bytes, whose fields can be set as a font editor's slip would leave them.
+class FontBytes {
+ public:
+  explicit FontBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  // The big-endian 16-bit field at that offset into the table.
+  void set(std::string_view table, std::size_t offset, std::uint16_t value) {
+    const std::size_t at = table_start(table) + offset;
+    bytes_[at] = static_cast<char>(value >> 8);
+    bytes_[at + 1] = static_cast<char>(value);
+  }
+  std::uint16_t get(std::string_view table, std::size_t offset) const {
+    return number(table_start(table) + offset, 2);
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::uint32_t number(std::size_t at, int size) const {
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i) value = value << 8 | static_cast<unsigned char>(bytes_[at + i]);
+    return value;
+  }
+  // From the table directory: after twelve bytes, sixteen for each table, of its tag, checksum,
+  // offset and length.
+  std::size_t table_start(std::string_view table) const {
+    for (std::size_t record = 12; record < 12 + 16 * number(4, 2); record += 16) {
+      if (bytes_.compare(record, 4, table) == 0) return number(record + 8, 4);
+    }
+    throw std::runtime_error("no table " + std::string(table));
+  }
+
+  std::string bytes_;
+};
+
+// A text's surface is measured before it is made, and one larger than any picture, far beyond what
+// the window shows, is refused, naming the font: so a font whose glyphs measure absurdly ends the
+// game at once rather than taking gigabytes.
+TEST(ResourceFiles, ATextLargerThanAPictureMayBeIsRefusedNamingItsFont) {
+  const ScratchFolder folder;
+  const std::filesystem::path game_font = hosts::resource_folder() / "fonts" / "arial.ttf";
+  std::ifstream game_font_file(game_font, std::ios::binary);
+  const std::string game_font_bytes{std::istreambuf_iterator<char>(game_font_file), {}};
+  struct Absurd {
+    const char* name;
+    std::function<void(FontBytes&)> change;
+    std::string text;
+    int size;
+  };
+  const Absurd fonts[] = {
+      {"sixteen_units_per_em", [](FontBytes& font) { font.set("head", 18, 16); }, "0  %", 20},
+      {"advances_of_65535",
+       [](FontBytes& font) {
+         const std::uint16_t advances = font.get("hhea", 34);
+         for (std::size_t i = 0; i < advances; ++i) font.set("hmtx", 4 * i, 65535);
+       },
+       "100  %", 30},
+      {"ascent_of_32767", [](FontBytes& font) { font.set("hhea", 4, 32767); }, "0", 300},
+      {"the_games_own_with_a_long_text", [](FontBytes&) {}, std::string(200, 'W'), 30},
+  };
+  WarningLog log;
+  hosts::SdlGraphics graphics(folder / "", log);
+  for (const Absurd& font : fonts) {
+    SCOPED_TRACE(font.name);
+    FontBytes bytes(game_font_bytes);
+    font.change(bytes);
+    const std::string file = std::string(font.name) + ".ttf";
+    folder.write(file, bytes.bytes());
+    EXPECT_THAT([&] { graphics.render_text(font.text, file, font.size); },
+                testing::ThrowsMessage<std::runtime_error>(
+                    testing::AllOf(testing::HasSubstr((folder / file).string()),
+                                   testing::HasSubstr("larger than a text may be, 4096 a side"))));
+  }
+  // The game's own, at its size.
+  EXPECT_NO_THROW(graphics.render_text("100  %", game_font, 60));
 }
 
 }  // namespace

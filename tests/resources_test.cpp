@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/sounds.h"
@@ -11,6 +14,7 @@
 #include "support/game.h"
 #include "support/listeners.h"
 #include "support/player.h"
+#include "support/scratch_folder.h"
 
 namespace tests {
 namespace {
@@ -64,6 +68,41 @@ TEST(Resources, EverySoundPlaysAndAMissingOneIsReportedOnce) {
   EXPECT_EQ(Mix_Playing(-1), 0);
   EXPECT_TRUE(Mix_PlayingMusic());
   EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+}
+
+// libmpg123 writes what it finds amiss in a file to stderr, naming none. Such lines are kept from
+// stderr, and the first goes to the log once, with the file's name. The sound plays all the same.
+TEST(Resources, WhatADecoderFindsAmissInASoundIsToldOnceNamingIt) {
+  const ScratchFolder folder;
+  const auto game_sound = [](const char* name) {
+    std::ifstream file(hosts::resource_folder() / name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(file), {}};
+  };
+  const std::string music = game_sound(keysneak::sounds::music);
+  folder.write("cut.mp3", music.substr(0, music.size() / 2));
+  std::string junk;
+  for (std::uint32_t noise = 1; junk.size() < 20000; noise = noise * 1664525 + 1013904223) {
+    junk += static_cast<char>(noise >> 24);
+  }
+  folder.write("padded.mp3", game_sound(keysneak::sounds::click) + junk);
+
+  WarningLog log;
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  const auto audio = hosts::SdlAudio::open(folder / "", log);
+  testing::internal::CaptureStderr();
+  // As the game does: its effects first, then its music.
+  audio->preload_effect("padded.mp3");
+  audio->play_effect("padded.mp3", platform::Playback::loop);
+  audio->play_music("cut.mp3");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const auto named = [&](const char* file) {
+    return testing::AllOf(testing::StartsWith((folder / file).string() + ": "),
+                          testing::Not(testing::EndsWith(": ")),
+                          testing::Not(testing::HasSubstr("\n")));
+  };
+  EXPECT_THAT(log.warnings, testing::ElementsAre(named("padded.mp3"), named("cut.mp3")));
+  EXPECT_EQ(Mix_Playing(-1), 1);
+  EXPECT_TRUE(Mix_PlayingMusic());
 }
 
 // A level asks for what play shows as it is made, and for what only its pause and endings show once

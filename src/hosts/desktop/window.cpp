@@ -61,7 +61,7 @@ Window::Window(const char* title, platform::Size size, const platform::GlAttribu
   if (open(title, size, SDL_WINDOW_OPENGL)) return;
   // Whatever GL there is, or none.
   SDL_GL_ResetAttributes();
-  if (!open(title, size, 0)) fail_with_sdl_error("cannot open a window");
+  if (!open(title, size, 0)) fail_with_sdl_error("cannot open a window", "the display refused it");
 }
 
 bool Window::open(const char* title, platform::Size size, Uint32 flags) {

@@ -140,7 +140,7 @@ struct ToKeptRows {
 struct ToSurface {
   void start(int width, int height) {
     surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, upload_format));
-    if (!surface) fail_with_sdl_error("cannot hold an image");
+    if (!surface) fail_with_sdl_error("cannot hold an image", "out of memory");
   }
   void add(int y, std::span<const Uint32> row) {
     std::ranges::copy(
@@ -256,8 +256,12 @@ LoadedPng read_kept(std::FILE* file, const std::string& name) {
 }
 
 OwnedSurface load_surface(const std::filesystem::path& file) {
+  return read_surface(open_resource(file).get(), file.string());
+}
+
+OwnedSurface read_surface(std::FILE* file, const std::string& name) {
   ToSurface sink;
-  read(open_resource(file).get(), file.string(), sink);
+  read(file, name, sink);
   return std::move(sink.surface);
 }
 
@@ -268,7 +272,7 @@ void save_png(const SDL_Surface& picture, const std::filesystem::path& file) {
   if (SDL_ConvertPixels(picture.w, picture.h, picture.format->format, picture.pixels, picture.pitch,
                         alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24, bytes.data(),
                         pitch) != 0) {
-    fail_with_sdl_error("cannot write " + file.string());
+    fail_with_sdl_error("cannot write " + file.string(), "its pixels cannot be converted");
   }
   std::vector<png_bytep> rows;
   for (int y = 0; y < picture.h; ++y) rows.push_back(bytes.data() + y * pitch);

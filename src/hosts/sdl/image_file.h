@@ -36,6 +36,8 @@ LoadedPng read_kept(std::FILE* file, const std::string& name);
 
 // All its pixels, in upload format, dropping libpng's warnings. Throws as load_kept does.
 OwnedSurface load_surface(const std::filesystem::path& file);
+// The same, from a file that is open. `name` is for the error.
+OwnedSurface read_surface(std::FILE* file, const std::string& name);
 // In eight-bit RGB, or RGBA where the surface has alpha. Throws, naming the file, if it cannot.
 void save_png(const SDL_Surface& picture, const std::filesystem::path& file);
 

@@ -19,7 +19,9 @@ ImageLoader::ImageLoader(platform::Log& log) : log_(log) {
   for (int i = 0; i < decoding_threads; ++i) {
     if (SDL_Thread* worker = SDL_CreateThread(run, "decoding", this)) workers_.push_back(worker);
   }
-  if (workers_.empty()) fail_with_sdl_error("cannot start a thread to decode images");
+  if (workers_.empty()) {
+    fail_with_sdl_error("cannot start a thread to decode images", "the system gave none");
+  }
 }
 
 ImageLoader::~ImageLoader() {
@@ -41,6 +43,7 @@ std::unique_ptr<TrimmedImage> ImageLoader::load(const std::filesystem::path& fil
     const auto bytes = static_cast<std::size_t>(size.width) *
                        static_cast<std::size_t>(size.height) * 2 * sizeof(Uint32);
     jobs_.push_back({.file = file,
+                     .name = file.string(),
                      .shared = {.bytes = bytes, .needed = need == Need::next_frame},
                      .decoded = {},
                      .image = image.get()});
@@ -49,10 +52,14 @@ std::unique_ptr<TrimmedImage> ImageLoader::load(const std::filesystem::path& fil
   return image;
 }
 
-std::unique_ptr<TrimmedImage> ImageLoader::adopt(OwnedSurface pixels) {
+std::unique_ptr<TrimmedImage> ImageLoader::adopt(OwnedSurface pixels, std::string name) {
   auto image = std::make_unique<TrimmedImage>(
       platform::Size{static_cast<float>(pixels->w), static_cast<float>(pixels->h)}, *this);
-  Job job{.file = {}, .shared = {.state = State::decoded}, .decoded = {}, .image = image.get()};
+  Job job{.file = {},
+          .name = std::move(name),
+          .shared = {.state = State::decoded},
+          .decoded = {},
+          .image = image.get()};
   Kept kept = keep(*pixels);
   pixels.reset();
   job.decoded.surface = std::move(kept.pixels);
@@ -214,9 +221,10 @@ bool ImageLoader::upload_step(SDL_Renderer* renderer, Jobs::iterator job, bool a
     std::rethrow_exception(error);
   }
   if (!job->decoded.warning.empty()) {
-    log_.warn(job->file.string() + ": " + std::exchange(job->decoded.warning, {}));
+    log_.warn(job->name + ": " + std::exchange(job->decoded.warning, {}));
   }
-  job->image->upload_step(renderer, job->decoded.coverage, job->decoded.surface.get(), at_once);
+  job->image->upload_step(renderer, job->decoded.coverage, job->decoded.surface.get(), at_once,
+                          job->name);
   if (!job->image->is_uploaded()) return false;
   finish_job(job);  // its pixels go as soon as they are in the texture
   return true;

@@ -35,8 +35,8 @@ class ImageLoader {
   // to wait for decodes beside the others, whatever the bound.
   enum class Need { later, next_frame };
   std::unique_ptr<TrimmedImage> load(const std::filesystem::path& file, Need need = Need::later);
-  // Pixels that are already at hand, such as a line of text.
-  std::unique_ptr<TrimmedImage> adopt(OwnedSurface pixels);
+  // Pixels that are already at hand, such as a line of text. `name` says what they are, for errors.
+  std::unique_ptr<TrimmedImage> adopt(OwnedSurface pixels, std::string name);
   // Uploads what has been decoded, a step at least, until that time has passed.
   void upload_for(SDL_Renderer* renderer, std::chrono::steady_clock::duration budget);
   // Puts it first, to decode beside the others whatever the bound, for a frame that will wait.
@@ -58,8 +58,9 @@ class ImageLoader {
   enum class State { waiting, decoding, decoded };
   // A job is shared with the decoding threads in four ways, one for each part.
   struct Job {
-    // Never changes.
-    std::filesystem::path file;
+    // Never change.
+    std::filesystem::path file;  // empty for pixels that were at hand
+    std::string name;            // for errors and warnings
     // Only under mutex_.
     struct Shared {
       State state = State::waiting;

@@ -27,7 +27,7 @@ SDL_Rect with_clear_rim(const SDL_Rect& inked, int width, int height) {
 
 OwnedSurface surface_of(int width, int height) {
   OwnedSurface surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, upload_format));
-  if (!surface) fail_with_sdl_error("cannot keep an image");
+  if (!surface) fail_with_sdl_error("cannot keep an image", "out of memory");
   return surface;
 }
 
@@ -41,7 +41,8 @@ OwnedSurface sparse_surface_of(int width, int height) {
              : nullptr;
   if (!surface) {
     SDL_free(pixels);
-    fail_with_sdl_error("cannot keep an image");
+    // SDL_calloc says nothing when it fails.
+    fail_with_sdl_error("cannot keep an image", "out of memory");
   }
   surface->flags &= ~SDL_PREALLOC;  // so that freeing the surface frees its pixels
   return OwnedSurface(surface);
@@ -111,7 +112,7 @@ Kept keep(const SDL_Surface& surface) {
   for (int y = 0; y < surface.h; ++y) {
     if (SDL_ConvertPixels(surface.w, 1, surface.format->format, pixels + y * surface.pitch,
                           surface.pitch, upload_format, row.data(), surface.w * 4) != 0) {
-      fail_with_sdl_error("cannot keep an image");
+      fail_with_sdl_error("cannot keep an image", "its pixels cannot be converted");
     }
     rows.add(row);
   }

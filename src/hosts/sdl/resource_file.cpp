@@ -35,6 +35,19 @@ const char* not_plain(mode_t mode) {
   return "it is not a plain file";
 }
 
+// Why a file that is open cannot be a resource, or nothing.
+std::string unfit(int descriptor) {
+  struct stat status{};
+  if (fstat(descriptor, &status) != 0) return "cannot read it";
+  if (!S_ISREG(status.st_mode)) return not_plain(status.st_mode);
+  if (status.st_size == 0) return "it is empty";
+  if (static_cast<std::uintmax_t>(status.st_size) > largest_resource_bytes) {
+    return "it holds " + std::to_string(status.st_size) + " bytes, more than a resource may, " +
+           std::to_string(largest_resource_bytes >> 20) + " MiB";
+  }
+  return {};
+}
+
 }  // namespace
 
 void close_file(std::FILE* file) {
@@ -48,29 +61,26 @@ void fail_to_load(const std::filesystem::path& file, std::string_view why) {
 OwnedFile open_resource(const std::filesystem::path& file) {
   // Opening a named pipe waits for a writer unless it does not block, and no signal ends that wait.
   const int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat status{};
   if (descriptor < 0) {
     const int error = errno;
     // A socket cannot be opened at all.
+    struct stat status{};
     if (stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
       fail_to_load(file, not_plain(status.st_mode));
     }
     fail_to_load(file, why_not_opened(error));
   }
-  const char* why = fstat(descriptor, &status) != 0 ? "cannot read it"
-                    : !S_ISREG(status.st_mode)      ? not_plain(status.st_mode)
-                    : status.st_size == 0           ? "it is empty"
-                                                    : nullptr;
-  std::FILE* opened = why ? nullptr : fdopen(descriptor, "rb");
+  const std::string why = unfit(descriptor);
+  std::FILE* opened = why.empty() ? fdopen(descriptor, "rb") : nullptr;
   if (opened) return OwnedFile(opened);
   close(descriptor);
-  fail_to_load(file, why ? why : "cannot read it");
+  fail_to_load(file, why.empty() ? "cannot read it" : why);
 }
 
 SDL_RWops* open_resource_for_sdl(const std::filesystem::path& file) {
   OwnedFile opened = open_resource(file);
   SDL_RWops* source = SDL_RWFromFP(opened.get(), SDL_TRUE);
-  if (!source) fail_with_sdl_error("cannot load " + file.string());
+  if (!source) fail_with_sdl_error("cannot load " + file.string(), "out of memory");
   opened.release();
   return source;
 }

@@ -49,7 +49,7 @@ int mixer_volume(float volume) {
 std::unique_ptr<platform::Audio> SdlAudio::open(std::filesystem::path resources,
                                                 platform::Log& log) {
   if (open_device()) return std::unique_ptr<Audio>(new SdlAudio(std::move(resources), log));
-  log.warn(std::string("no sound device (") + SDL_GetError() + "); playing without sound");
+  log.warn("no sound device (" + sdl_reason_or("none opened") + "); playing without sound");
   SDL_QuitSubSystem(SDL_INIT_AUDIO);  // or a thread of SDL's keeps looking for one
   return std::make_unique<SilentAudio>();
 }
@@ -71,8 +71,19 @@ auto* SdlAudio::cached(Cache& cache, const std::string& file, Loader load) {
   if (is_new) {
     const std::filesystem::path path = resources_ / file;
     try {
-      entry->second.reset(load(open_resource_for_sdl(path)));
-      if (!entry->second) fail_with_sdl_error("cannot load " + path.string());
+      std::string decoder_said;
+      {
+        // libmpg123 writes what it finds amiss in a file to stderr, naming none. Every sound loads
+        // here, on the game's thread, before the music plays: what comes meanwhile is this one's.
+        const CaughtStderr decoder;
+        entry->second.reset(load(open_resource_for_sdl(path)));
+        decoder_said = decoder.first_line();
+      }
+      if (!entry->second) {
+        fail_with_sdl_error("cannot load " + path.string(), "no decoder reads it");
+      }
+      // Only the first line, so that a damaged file cannot flood the log.
+      if (!decoder_said.empty()) log_.warn(path.string() + ": " + decoder_said);
     } catch (const std::runtime_error& error) {
       log_.warn(std::string(error.what()) + "; playing without it");
     }

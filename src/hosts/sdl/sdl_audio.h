@@ -10,7 +10,8 @@
 
 namespace hosts {
 
-// Plays on SDL_mixer. A sound that cannot be loaded is reported once and left out.
+// Plays on SDL_mixer. A sound that cannot be loaded is reported once and left out. The first thing
+// that its decoder finds amiss in one that it loads all the same goes to the log, naming it.
 class SdlAudio final : public platform::Audio {
  public:
   // Without a sound device, says so and returns an Audio that plays nothing.

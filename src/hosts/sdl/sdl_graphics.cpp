@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "hosts/sdl/resource_file.h"
 #include "hosts/sdl/trimmed_image.h"
@@ -87,7 +89,7 @@ void fill_outline(SDL_Renderer* renderer, SDL_Texture* texture, const Rect& cont
 SdlGraphics::SdlGraphics(SDL_Renderer* renderer, std::filesystem::path resources,
                          platform::Log& log)
     : renderer_(renderer), resources_(std::move(resources)), loader_(log) {
-  if (TTF_Init() != 0) fail_with_sdl_error("cannot start the font library");
+  if (TTF_Init() != 0) fail_with_sdl_error("cannot start the font library", "it would not start");
 }
 
 SdlGraphics::~SdlGraphics() {
@@ -108,11 +110,26 @@ std::unique_ptr<platform::Image> SdlGraphics::render_text(const std::string& tex
   auto& font = fonts_[{font_file, pixel_height}];
   // It closes its source, whether it can read a font there or not.
   if (!font) font.reset(TTF_OpenFontRW(open_resource_for_sdl(path), SDL_TRUE, pixel_height));
-  if (!font) fail_with_sdl_error("cannot load " + path.string());
+  if (!font) fail_with_sdl_error("cannot load " + path.string(), "it is no font that can be read");
 
+  // Measured before it is drawn: the glyphs of a font whose units per em, ascent or advances are
+  // absurd come out a hundred times too large, and their surface would take gigabytes. No text
+  // that the window can show is larger than a picture may be.
+  std::string what = "the text \"" + text + "\" in " + path.string();
+  int width = 0;
+  int height = 0;
+  if (TTF_SizeUTF8(font.get(), text.c_str(), &width, &height) != 0) {
+    fail_with_sdl_error("cannot measure " + what, "its glyphs cannot be read");
+  }
+  if (std::max(width, height) > static_cast<int>(largest_picture_side)) {
+    throw std::runtime_error(
+        "cannot write " + what + ": at a size of " + std::to_string(pixel_height) +
+        " it measures " + std::to_string(width) + " × " + std::to_string(height) +
+        " pixels, larger than a text may be, " + std::to_string(largest_picture_side) + " a side");
+  }
   OwnedSurface line(TTF_RenderUTF8_Blended(font.get(), text.c_str(), {255, 255, 255, 255}));
-  if (!line) fail_with_sdl_error("cannot write with " + path.string());
-  return loader_.adopt(std::move(line));
+  if (!line) fail_with_sdl_error("cannot write " + what, "out of memory");
+  return loader_.adopt(std::move(line), std::move(what));
 }
 
 void SdlGraphics::draw(const platform::Frame& frame) {

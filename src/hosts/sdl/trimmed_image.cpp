@@ -11,13 +11,13 @@ TrimmedImage::~TrimmedImage() {
 }
 
 void TrimmedImage::upload_step(SDL_Renderer* renderer, const Coverage& coverage,
-                               SDL_Surface* pixels, bool at_once) {
+                               SDL_Surface* pixels, bool at_once, const std::string& name) {
   if (uploaded_) return;
   if (!pixels) {
     uploaded_ = true;  // all clear
     return;
   }
-  if (texture_) return fill_band(*pixels);
+  if (texture_) return fill_band(*pixels, name);
 
   start(coverage);
   // A frame waits for it: spreading it over steps would keep no frame smooth.
@@ -28,7 +28,7 @@ void TrimmedImage::upload_step(SDL_Renderer* renderer, const Coverage& coverage,
     texture_.reset(
         SDL_CreateTexture(renderer, upload_format, SDL_TEXTUREACCESS_STATIC, pixels->w, pixels->h));
   }
-  if (!texture_) fail_with_sdl_error("cannot make a texture");
+  if (!texture_) fail_with_sdl_error("cannot make a texture of " + name, "the renderer refused it");
   SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeLinear);
 }
 
@@ -42,13 +42,13 @@ void TrimmedImage::start(const Coverage& coverage) {
   content_ = {to_unit(kept.x, kept.y + kept.h), to_unit(kept.x + kept.w, kept.y)};
 }
 
-void TrimmedImage::fill_band(const SDL_Surface& pixels) {
+void TrimmedImage::fill_band(const SDL_Surface& pixels, const std::string& name) {
   // Some two milliseconds to copy.
   constexpr int band_pixels = 1 << 19;
   const int rows = std::min(std::max(1, band_pixels / pixels.w), pixels.h - rows_done_);
   const SDL_Rect band{0, rows_done_, pixels.w, rows};
   if (SDL_UpdateTexture(texture_.get(), &band, row_of(pixels, rows_done_).data(), pixels.pitch)) {
-    fail_with_sdl_error("cannot fill a texture");
+    fail_with_sdl_error("cannot fill the texture of " + name, "the renderer refused it");
   }
   rows_done_ += rows;
   uploaded_ = rows_done_ == pixels.h;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "hosts/sdl/kept_rows.h"
 #include "platform/graphics.h"
 
@@ -28,13 +30,14 @@ class TrimmedImage final : public platform::Image {
   const platform::Rect& content() const { return content_; }
   bool is_opaque() const { return opaque_; }
 
-  // From the kept pixels, in upload format: the texture with all of them, or its next band.
+  // From the kept pixels, in upload format: the texture with all of them, or its next band. `name`
+  // says what the image is, for errors.
   void upload_step(SDL_Renderer* renderer, const Coverage& coverage, SDL_Surface* pixels,
-                   bool at_once);
+                   bool at_once, const std::string& name);
 
  private:
   void start(const Coverage& coverage);
-  void fill_band(const SDL_Surface& pixels);
+  void fill_band(const SDL_Surface& pixels, const std::string& name);
 
   ImageLoader& loader_;
   OwnedTexture texture_;
