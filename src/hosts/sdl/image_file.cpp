@@ -154,52 +154,58 @@ png_bytep bytes_of(Uint32* pixels) {
   return reinterpret_cast<png_bytep>(pixels);
 }
 
-// Hands the rows to the sink from the top, in upload format. Returns false if libpng fails: its
-// error comes back here by longjmp, so nothing that needs destroying is made after setjmp, and the
-// caller holds the buffers.
-template <class Sink>
-bool read_rows(PngSource& source, PngReading& reading, std::vector<Uint32>& pixels,
-               std::vector<png_bytep>& rows, Sink& sink) {
-  png_structp png = reading.png;
-  png_infop info = reading.info;
-  if (setjmp(png_jmpbuf(png))) return false;
+// Reads as far as the pixels, which every kind gives as bytes of red, green, blue and alpha. The
+// passes that they take. libpng's error leaves by longjmp, to the caller's setjmp.
+int read_header(PngSource& source, png_structp png, png_infop info) {
   png_set_read_fn(png, &source, read_bytes);
-  // Checked as the header is read, before anything is made for the picture.
-  png_set_user_limits(png, largest_picture_side, largest_picture_side);
   // The game needs no chunk but the header, the palette, its transparency and the pixels. libpng
   // skips the others, neither inflating nor keeping any, whatever they say of themselves.
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
-  // Every kind comes out as bytes of red, green, blue and alpha.
   png_set_expand(png);
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
   png_set_filler(png, 0xff, PNG_FILLER_AFTER);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  const auto width = static_cast<int>(png_get_image_width(png, info));
-  const auto height = static_cast<int>(png_get_image_height(png, info));
-  const auto row_length = static_cast<std::size_t>(width);
-  if (png_get_rowbytes(png, info) != row_length * sizeof(Uint32)) {
-    png_error(png, "its pixels do not come out as four bytes");
-  }
+  return passes;
+}
 
-  sink.start(width, height);
-  if (passes == 1) {
-    pixels.resize(row_length);
-    for (int y = 0; y < height; ++y) {
-      png_read_row(png, bytes_of(pixels.data()), nullptr);
-      sink.add(y, pixels);
-    }
-    return true;
-  }
-  // Each pass fills in more of the rows, so all of them are held until the last.
+// Each pass fills in more of the rows, so all of them are held until the last.
+template <class Sink>
+void read_interlaced(png_structp png, int width, int height, std::vector<Uint32>& pixels,
+                     std::vector<png_bytep>& rows, Sink& sink) {
+  const auto row_length = static_cast<std::size_t>(width);
   pixels.resize(row_length * static_cast<std::size_t>(height));
   rows.resize(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) rows[y] = bytes_of(pixels.data() + y * row_length);
   png_read_image(png, rows.data());
   for (int y = 0; y < height; ++y) {
     sink.add(y, std::span<const Uint32>(pixels).subspan(y * row_length, row_length));
+  }
+}
+
+// Hands the rows to the sink from the top, in upload format. Returns false if libpng fails: its
+// error comes back here by longjmp, so nothing that needs destroying is made after setjmp, and the
+// caller holds the buffers. The sides are those that read_size checked.
+template <class Sink>
+bool read_rows(PngSource& source, PngReading& reading, std::vector<Uint32>& pixels,
+               std::vector<png_bytep>& rows, Sink& sink) {
+  png_structp png = reading.png;
+  png_infop info = reading.info;
+  if (setjmp(png_jmpbuf(png))) return false;
+  const int passes = read_header(source, png, info);
+  const auto width = static_cast<int>(png_get_image_width(png, info));
+  const auto height = static_cast<int>(png_get_image_height(png, info));
+  sink.start(width, height);
+  if (passes != 1) {
+    read_interlaced(png, width, height, pixels, rows, sink);
+    return true;
+  }
+  pixels.resize(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    png_read_row(png, bytes_of(pixels.data()), nullptr);
+    sink.add(y, pixels);
   }
   return true;
 }

@@ -17,10 +17,11 @@
 
 namespace hosts {
 
-// Decodes images on a few threads of its own, in the order in which they were asked for, and
-// uploads them on the caller's thread, a little at a time, so that no frame waits for a file. The
-// decoded pixels that wait for their upload are held to a bound. What libpng finds amiss in a file
-// that it reads all the same goes to the log as the image is uploaded, once.
+// Decodes images on a few threads of its own, in the order in which they were asked for but for
+// one that a frame needs, which goes first, and uploads them on the caller's thread, a little at a
+// time, so that no frame waits for a file. The decoded pixels that wait for their upload are held
+// to a bound. What libpng finds amiss in a file that it reads all the same goes to the log as the
+// image is uploaded, once.
 class ImageLoader {
  public:
   // Large images decode one at a time: any one of them alone may go beyond it.
