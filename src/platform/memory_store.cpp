@@ -3,23 +3,22 @@
 namespace platform {
 
 template <class T>
-const T* MemoryStore::find(const std::string& key) const {
-  const Value* value = entries_.find(key);
-  return value ? std::get_if<T>(value) : nullptr;
+std::optional<T> MemoryStore::find(const std::string& key) const {
+  const std::optional<Value> value = entries_.find(key);
+  if (!value || !std::holds_alternative<T>(*value)) return std::nullopt;
+  return std::get<T>(*value);
 }
 
 bool MemoryStore::get_bool(const std::string& key) const {
-  const bool* value = find<bool>(key);
-  return value && *value;
+  return find<bool>(key).value_or(false);
 }
 
 int MemoryStore::get_int(const std::string& key) const {
-  const int* value = find<int>(key);
-  return value ? *value : 0;
+  return find<int>(key).value_or(0);
 }
 
 bool MemoryStore::holds_int(const std::string& key) const {
-  return find<int>(key) != nullptr;
+  return find<int>(key).has_value();
 }
 
 void MemoryStore::set_bool(const std::string& key, bool value) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Nothing that this game holds is lowered, but by what the other wrote whole. A key of
     // another kind there takes that kind, which has no order with this one's.
     for (const platform::Entry& entry : mine) {
-      const platform::Value* kept = both.find(entry.key);
+      const std::optional<platform::Value> kept = both.find(entry.key);
       const auto other_kind = [&](const platform::Entries& theirs) {
-        const platform::Value* value = theirs.find(entry.key);
+        const std::optional<platform::Value> value = theirs.find(entry.key);
         return value && value->index() != entry.value.index();
       };
       if (!kept) std::abort();

@@ -47,7 +47,7 @@ class Settling {
 Entries only(const Entries& entries, const std::unordered_set<std::string>& keys) {
   Entries kept;
   for (const Entry& entry : entries) {
-    if (keys.contains(entry.key)) kept.set(entry.key, entry.value);
+    if (keys.contains(std::string(entry.key))) kept.set(entry.key, entry.value);
   }
   return kept;
 }

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -26,17 +27,11 @@ bool is_key(std::string_view text) {
          std::ranges::all_of(text, [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
-// Of two values that may be absent, the higher; absent is below all.
-std::optional<Value> highest(const Value* first, const Value* second) {
-  if (!first || !second) return first ? *first : second ? std::optional(*second) : std::nullopt;
-  return higher(*first, *second);
-}
-
 bool read_line(std::string_view line, Entries& entries) {
   if (trimmed(line).empty()) return true;
 
   const std::size_t equals = line.find('=');
-  const std::string key(trimmed(line.substr(0, equals)));
+  const std::string_view key = trimmed(line.substr(0, equals));
   if (equals == std::string_view::npos || !is_key(key)) return false;
 
   std::string_view value = trimmed(line.substr(equals + 1));
@@ -52,28 +47,30 @@ bool read_line(std::string_view line, Entries& entries) {
   return number.has_value();
 }
 
+// Mine, but where theirs changed a key since the base. A key is never removed, so one that theirs
+// lacks was not written there yet, and one that mine lacks comes after mine's, in their order.
 Entries merged_values(const Entries& base, const Entries& mine, const Entries& theirs,
                       Merge merge) {
-  const auto pick = [&](const std::string& key) -> std::optional<Value> {
-    const Value* before = base.find(key);
-    const Value* ours = mine.find(key);
-    const Value* other = theirs.find(key);
-    const auto same = [](const Value* one, const Value* another) {
-      return one ? another && *one == *another : !another;
-    };
-    const auto value = [](const Value* one) { return one ? std::optional(*one) : std::nullopt; };
-    // A key is never removed, so one that the file lacks was not written there yet.
-    if (!other || same(other, before)) return value(ours);
-    if (same(ours, before)) return merge == Merge::exact ? value(other) : highest(other, before);
-    return highest(ours, other);
-  };
-  Entries entries;
-  const auto take = [&](const Entry& entry) {
-    if (entries.find(entry.key)) return;
-    if (const std::optional<Value> value = pick(entry.key)) entries.set(entry.key, *value);
-  };
-  std::ranges::for_each(mine, take);
-  std::ranges::for_each(theirs, take);
+  Entries entries = mine;
+  // Both are mostly the same file, read twice: their keys come in step, and are seldom looked for.
+  Entries::Iterator in_base = base.begin();
+  for (const Entry& other : theirs) {
+    std::optional<Value> before;
+    if (in_base != base.end() && (*in_base).key == other.key) {
+      before = (*in_base++).value;
+    } else {
+      before = base.find(other.key);
+    }
+    if (before == other.value) continue;
+    const std::optional<Value> ours = mine.find(other.key);
+    if (ours == before) {
+      const bool taken = merge == Merge::exact || !before;
+      entries.set(other.key, taken ? other.value : higher(other.value, *before));
+    } else {
+      entries.set(other.key, ours ? higher(*ours, other.value) : other.value);
+    }
+  }
+  entries.share();
   return entries;
 }
 
@@ -89,6 +86,8 @@ Reading read(std::string text) {
     // The cut is ours, so its last line says nothing.
     rest = rest.substr(0, rest.find_last_of(line_ends) + 1);
   }
+  // A line a key at most; the lines of old editors, which end at "\r" alone, only take longer.
+  reading.entries.reserve(static_cast<std::size_t>(std::ranges::count(rest, '\n')));
   while (!rest.empty()) {
     const std::size_t end = rest.find_first_of(line_ends);
     if (end == std::string_view::npos) {
@@ -99,16 +98,24 @@ Reading read(std::string text) {
     if (!read_line(rest.substr(0, end), reading.entries)) reading.damaged = true;
     rest.remove_prefix(rest.substr(end).starts_with("\r\n") ? end + 2 : end + 1);
   }
+  reading.entries.share();
   return reading;
 }
 
 std::string text_of(const Entries& entries) {
-  std::ostringstream text;
-  text << std::boolalpha;
+  std::string text;
   for (const Entry& entry : entries) {
-    std::visit([&](auto value) { text << entry.key << '=' << value << '\n'; }, entry.value);
+    text += entry.key;
+    text += '=';
+    if (const bool* value = std::get_if<bool>(&entry.value)) {
+      text += *value ? "true" : "false";
+    } else {
+      char number[16];
+      text.append(number, std::to_chars(number, std::end(number), std::get<int>(entry.value)).ptr);
+    }
+    text += '\n';
   }
-  return text.str();
+  return text;
 }
 
 Entries values_of(const Reading& reading) {
