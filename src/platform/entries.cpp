@@ -1,8 +1,10 @@
 #include "platform/entries.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <functional>
+#include <span>
 
 namespace platform {
 namespace {
@@ -22,41 +24,36 @@ Value higher(const Value& first, const Value& second) {
       first);
 }
 
-std::string_view Entries::Table::key(std::size_t position) const {
-  const std::size_t start = position == 0 ? 0 : ends_[position - 1];
-  return std::string_view(keys_).substr(start, ends_[position] - start);
-}
-
-Value Entries::Table::value(std::size_t position) const {
-  if (bools_[position]) return values_[position] != 0;
-  return values_[position];
-}
-
 std::optional<std::size_t> Entries::Table::find(std::string_view key) const {
   if (slots_.empty()) return std::nullopt;
   const std::size_t hash = hash_of(key);
-  const std::size_t last_slot = slots_.size() - 1;
-  const auto positions = static_cast<std::uint32_t>(last_slot);
-  const std::uint32_t mark = static_cast<std::uint32_t>(hash) & ~positions;
-  for (std::size_t slot = hash & last_slot;; slot = (slot + 1) & last_slot) {
-    const std::uint32_t held = slots_[slot];
-    if (held == 0) return std::nullopt;
-    if ((held & ~positions) != mark) continue;
-    const std::size_t position = (held & positions) - 1;
-    if (this->key(position) == key) return position;
-  }
+  const std::size_t slot = slot_of(key, hash);
+  if (slots_[slot] == 0) return std::nullopt;
+  return (slots_[slot] & (slots_.size() - 1)) - 1;
 }
 
-void Entries::Table::add(std::string_view key, const Value& value) {
+std::optional<std::size_t> Entries::Table::add(std::string_view key, const Value& value) {
+  return add(key, value, hash_of(key));
+}
+
+std::optional<std::size_t> Entries::Table::add(std::string_view key, const Value& value,
+                                               std::size_t hash) {
   // Three quarters full at most, so that a search soon meets a free slot.
   if ((size() + 1) * 4 > slots_.size() * 3) index(std::max<std::size_t>(16, slots_.size() * 2));
+  const std::size_t slot = slot_of(key, hash);
+  if (slots_[slot] != 0) return (slots_[slot] & (slots_.size() - 1)) - 1;
   keys_.append(key);
   // A text that is read holds at most 16 MiB, far from what a position here can tell.
   ends_.push_back(static_cast<std::uint32_t>(keys_.size()));
   values_.push_back(0);
   bools_.push_back(false);
   replace(size() - 1, value);
-  place(size() - 1, hash_of(key));
+  slots_[slot] = mark_of(hash) | static_cast<std::uint32_t>(size());
+  return std::nullopt;
+}
+
+void Entries::Table::prefetch(std::size_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 }
 
 void Entries::Table::replace(std::size_t position, const Value& value) {
@@ -78,20 +75,49 @@ bool Entries::Table::operator==(const Table& other) const {
          bools_ == other.bools_;
 }
 
+bool Entries::Table::same(std::size_t from, const Table& other, std::size_t other_from,
+                          std::size_t count) const {
+  if (count == 0) return true;
+  const std::size_t start = from == 0 ? 0 : ends_[from - 1];
+  const std::size_t other_start = other_from == 0 ? 0 : other.ends_[other_from - 1];
+  const auto ends = std::span(ends_).subspan(from, count);
+  const auto other_ends = std::span(other.ends_).subspan(other_from, count);
+  const auto values = std::span(values_).subspan(from, count);
+  const auto bools = bools_.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto other_bools = other.bools_.begin() + static_cast<std::ptrdiff_t>(other_from);
+  return std::ranges::equal(ends, other_ends,
+                            [&](std::size_t end, std::size_t other_end) {
+                              return end - start == other_end - other_start;
+                            }) &&
+         std::string_view(keys_).substr(start, ends.back() - start) ==
+             std::string_view(other.keys_).substr(other_start, other_ends.back() - other_start) &&
+         std::ranges::equal(values, std::span(other.values_).subspan(other_from, count)) &&
+         std::equal(bools, bools + static_cast<std::ptrdiff_t>(count), other_bools);
+}
+
 void Entries::Table::index(std::size_t slots) {
   slots_.assign(slots, 0);
+  const std::size_t last_slot = slots - 1;
   for (std::size_t position = 0; position < size(); ++position) {
-    place(position, hash_of(key(position)));
+    const std::size_t hash = hash_of(key(position));
+    std::size_t slot = hash & last_slot;
+    while (slots_[slot] != 0) slot = (slot + 1) & last_slot;
+    slots_[slot] = mark_of(hash) | static_cast<std::uint32_t>(position + 1);
   }
 }
 
-void Entries::Table::place(std::size_t position, std::size_t hash) {
+std::uint32_t Entries::Table::mark_of(std::size_t hash) const {
+  return static_cast<std::uint32_t>(hash) & ~static_cast<std::uint32_t>(slots_.size() - 1);
+}
+
+std::size_t Entries::Table::slot_of(std::string_view key, std::size_t hash) const {
   const std::size_t last_slot = slots_.size() - 1;
-  const auto positions = static_cast<std::uint32_t>(last_slot);
-  std::size_t slot = hash & last_slot;
-  while (slots_[slot] != 0) slot = (slot + 1) & last_slot;
-  slots_[slot] =
-      (static_cast<std::uint32_t>(hash) & ~positions) | static_cast<std::uint32_t>(position + 1);
+  const std::uint32_t mark = mark_of(hash);
+  for (std::size_t slot = hash & last_slot;; slot = (slot + 1) & last_slot) {
+    const std::uint32_t held = slots_[slot];
+    if (held == 0) return slot;
+    if ((held & ~last_slot) == mark && this->key((held & last_slot) - 1) == key) return slot;
+  }
 }
 
 std::optional<Value> Entries::find(std::string_view key) const {
@@ -105,28 +131,35 @@ std::optional<Value> Entries::find(std::string_view key) const {
 }
 
 void Entries::set(std::string_view key, const Value& value) {
-  if (shared_) {
-    if (const std::optional<std::size_t> position = shared_->find(key)) {
-      if (shared_->value(*position) == value) {
-        replaced_.erase(*position);
-      } else {
-        replaced_.insert_or_assign(*position, value);
-      }
-      // A value in the map costs many times what it does in a table.
-      if (replaced_.size() > shared_->size() / 8) fold();
-      return;
-    }
-  }
-  if (const std::optional<std::size_t> position = added_.find(key)) {
-    added_.replace(*position, value);
-  } else {
-    added_.add(key, value);
-  }
+  put(key, value, [](const Value&, const Value& given) { return given; });
 }
 
 void Entries::keep_higher(std::string_view key, const Value& value) {
-  const std::optional<Value> held = find(key);
-  set(key, held ? higher(*held, value) : value);
+  put(key, value, higher);
+}
+
+void Entries::keep_higher(std::span<const Entry> entries) {
+  if (shared_) {
+    for (const Entry& entry : entries) keep_higher(entry.key, entry.value);
+    return;
+  }
+  // A slot is far from the last one looked at: while one is fetched, the others are sought.
+  constexpr std::size_t together = 16;
+  for (std::size_t first = 0; first < entries.size(); first += together) {
+    const std::span<const Entry> some =
+        entries.subspan(first, std::min(together, entries.size() - first));
+    std::array<std::size_t, together> hashes{};
+    for (std::size_t each = 0; each < some.size(); ++each) {
+      hashes[each] = hash_of(some[each].key);
+      added_.prefetch(hashes[each]);
+    }
+    for (std::size_t each = 0; each < some.size(); ++each) {
+      const auto& [key, value] = some[each];
+      if (const std::optional<std::size_t> held = added_.add(key, value, hashes[each])) {
+        added_.replace(*held, higher(added_.value(*held), value));
+      }
+    }
+  }
 }
 
 void Entries::reserve(std::size_t keys) {
@@ -149,12 +182,47 @@ bool Entries::operator==(const Entries& other) const {
   if (size() != other.size()) return false;
   // Over the same table, what differs from it tells all.
   if (shared_ == other.shared_) return replaced_ == other.replaced_ && added_ == other.added_;
-  return std::ranges::equal(*this, other);
+  if (!replaced_.empty() || !other.replaced_.empty()) return std::ranges::equal(*this, other);
+  // Most often the same text read twice: its tables are compared a part at a time.
+  for (std::size_t position = 0; position < size();) {
+    const Run mine = run_at(position);
+    const Run theirs = other.run_at(position);
+    const std::size_t count = std::min(mine.end, theirs.end) - position;
+    if (!mine.table->same(mine.from, *theirs.table, theirs.from, count)) return false;
+    position += count;
+  }
+  return true;
+}
+
+void Entries::put(std::string_view key, const Value& value,
+                  Value (*choose)(const Value&, const Value&)) {
+  if (shared_) {
+    if (const std::optional<std::size_t> position = shared_->find(key)) {
+      const Value chosen = choose(shared_value(*position), value);
+      if (shared_->value(*position) == chosen) {
+        replaced_.erase(*position);
+      } else {
+        replaced_.insert_or_assign(*position, chosen);
+      }
+      // A value in the map costs many times what it does in a table.
+      if (replaced_.size() > shared_->size() / 8) fold();
+      return;
+    }
+  }
+  if (const std::optional<std::size_t> held = added_.add(key, value)) {
+    added_.replace(*held, choose(added_.value(*held), value));
+  }
 }
 
 Value Entries::shared_value(std::size_t position) const {
   const auto replaced = replaced_.find(position);
   return replaced == replaced_.end() ? shared_->value(position) : replaced->second;
+}
+
+Entries::Run Entries::run_at(std::size_t position) const {
+  const std::size_t shared = shared_size();
+  if (position < shared) return {shared_.get(), position, shared};
+  return {&added_, position - shared, size()};
 }
 
 void Entries::fold() {

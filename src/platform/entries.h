@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -37,6 +38,8 @@ class Entries {
   void set(std::string_view key, const Value& value);
   // A key that comes twice keeps the higher of its values.
   void keep_higher(std::string_view key, const Value& value);
+  // Each in turn, where many are read at once: their keys are looked for together.
+  void keep_higher(std::span<const Entry> entries);
   // Room for as many keys, of a reader that is about to set them.
   void reserve(std::size_t keys);
   // Hands what these hold over to the copies that are made of them from now on, unless that is
@@ -53,18 +56,33 @@ class Entries {
   class Table {
    public:
     std::size_t size() const { return values_.size(); }
-    std::string_view key(std::size_t position) const;
-    Value value(std::size_t position) const;
+    std::string_view key(std::size_t position) const {
+      const std::size_t start = position == 0 ? 0 : ends_[position - 1];
+      return {keys_.data() + start, ends_[position] - start};
+    }
+    Value value(std::size_t position) const {
+      if (bools_[position]) return values_[position] != 0;
+      return values_[position];
+    }
     std::optional<std::size_t> find(std::string_view key) const;
-    // Of a key that it lacks.
-    void add(std::string_view key, const Value& value);
+    // Adds the key unless it holds it already, and then gives its position.
+    std::optional<std::size_t> add(std::string_view key, const Value& value);
+    std::optional<std::size_t> add(std::string_view key, const Value& value, std::size_t hash);
+    // Fetches the memory where a key of this hash will be looked for.
+    void prefetch(std::size_t hash) const;
     void replace(std::size_t position, const Value& value);
     void reserve(std::size_t keys);
     bool operator==(const Table& other) const;
+    // Whether `count` keys and values from `from` on are those of `other` from `other_from` on.
+    bool same(std::size_t from, const Table& other, std::size_t other_from,
+              std::size_t count) const;
 
    private:
     void index(std::size_t slots);
-    void place(std::size_t position, std::size_t hash);
+    // Some bits of the hash beside the position in a slot.
+    std::uint32_t mark_of(std::size_t hash) const;
+    // The key's slot, or the free one where it would go.
+    std::size_t slot_of(std::string_view key, std::size_t hash) const;
 
     std::string keys_;
     std::vector<std::uint32_t> ends_;  // of each key in keys_
@@ -76,9 +94,18 @@ class Entries {
     int position_bits_ = 0;
   };
 
+  // Sets what `choose` makes of the value that the key holds and the given one.
+  void put(std::string_view key, const Value& value, Value (*choose)(const Value&, const Value&));
   std::size_t shared_size() const { return shared_ ? shared_->size() : 0; }
   // Of a position in shared_.
   Value shared_value(std::size_t position) const;
+  // The table that holds a position, the position there, and where that table's part ends.
+  struct Run {
+    const Table* table;
+    std::size_t from;
+    std::size_t end;
+  };
+  Run run_at(std::size_t position) const;
   // Makes one table of all, for the copies to share.
   void fold();
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/parse_number.h"
 
@@ -27,7 +28,8 @@ bool is_key(std::string_view text) {
          std::ranges::all_of(text, [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
-bool read_line(std::string_view line, Entries& entries) {
+// Adds the entry of a line that holds one.
+bool read_line(std::string_view line, std::vector<Entry>& entries) {
   if (trimmed(line).empty()) return true;
 
   const std::size_t equals = line.find('=');
@@ -36,14 +38,14 @@ bool read_line(std::string_view line, Entries& entries) {
 
   std::string_view value = trimmed(line.substr(equals + 1));
   if (value == "true" || value == "false") {
-    entries.keep_higher(key, value == "true");
+    entries.push_back({key, value == "true"});
     return true;
   }
   if (value.size() > 1 && value[0] == '+' && std::isdigit(static_cast<unsigned char>(value[1]))) {
     value.remove_prefix(1);
   }
   const std::optional<int> number = parse_number<int>(value);
-  if (number) entries.keep_higher(key, *number);
+  if (number) entries.push_back({key, *number});
   return number.has_value();
 }
 
@@ -51,6 +53,7 @@ bool read_line(std::string_view line, Entries& entries) {
 // lacks was not written there yet, and one that mine lacks comes after mine's, in their order.
 Entries merged_values(const Entries& base, const Entries& mine, const Entries& theirs,
                       Merge merge) {
+  if (theirs == base) return mine;
   Entries entries = mine;
   // Both are mostly the same file, read twice: their keys come in step, and are seldom looked for.
   Entries::Iterator in_base = base.begin();
@@ -88,16 +91,27 @@ Reading read(std::string text) {
   }
   // A line a key at most; the lines of old editors, which end at "\r" alone, only take longer.
   reading.entries.reserve(static_cast<std::size_t>(std::ranges::count(rest, '\n')));
+  // Many at a time, which is faster.
+  std::vector<Entry> lines;
+  const auto take_lines = [&](Entries& entries) {
+    entries.keep_higher(lines);
+    lines.clear();
+  };
   while (!rest.empty()) {
-    const std::size_t end = rest.find_first_of(line_ends);
-    if (end == std::string_view::npos) {
+    const auto line_end = std::ranges::find_if(rest, [](char c) { return c == '\n' || c == '\r'; });
+    if (line_end == rest.end()) {
+      take_lines(reading.entries);
       // Unreadable, it may be a cut in a key: what comes before is still whole.
-      read_line(rest, reading.unended);
+      read_line(rest, lines);
+      take_lines(reading.unended);
       break;
     }
-    if (!read_line(rest.substr(0, end), reading.entries)) reading.damaged = true;
+    const auto end = static_cast<std::size_t>(line_end - rest.begin());
+    if (!read_line(rest.substr(0, end), lines)) reading.damaged = true;
+    if (lines.size() == 256) take_lines(reading.entries);
     rest.remove_prefix(rest.substr(end).starts_with("\r\n") ? end + 2 : end + 1);
   }
+  take_lines(reading.entries);
   reading.entries.share();
   return reading;
 }
