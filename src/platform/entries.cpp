@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <functional>
 #include <span>
 
@@ -43,7 +42,7 @@ std::optional<std::size_t> Entries::Table::add(std::string_view key, const Value
   const std::size_t slot = slot_of(key, hash);
   if (slots_[slot] != 0) return (slots_[slot] & (slots_.size() - 1)) - 1;
   keys_.append(key);
-  // A text that is read holds at most 16 MiB, far from what a position here can tell.
+  // The few texts that a game reads hold far less than the 4 GiB that an end can tell.
   ends_.push_back(static_cast<std::uint32_t>(keys_.size()));
   values_.push_back(0);
   bools_.push_back(false);
@@ -61,18 +60,14 @@ void Entries::Table::replace(std::size_t position, const Value& value) {
   values_[position] = std::visit([](auto held) { return static_cast<std::int32_t>(held); }, value);
 }
 
-void Entries::Table::reserve(std::size_t keys) {
+void Entries::Table::reserve(std::size_t keys, std::size_t key_bytes) {
+  keys_.reserve(key_bytes);
   ends_.reserve(keys);
   values_.reserve(keys);
   bools_.reserve(keys);
   std::size_t slots = 16;
   while (keys * 4 > slots * 3) slots *= 2;
   if (slots > slots_.size()) index(slots);
-}
-
-bool Entries::Table::operator==(const Table& other) const {
-  return keys_ == other.keys_ && ends_ == other.ends_ && values_ == other.values_ &&
-         bools_ == other.bools_;
 }
 
 bool Entries::Table::same(std::size_t from, const Table& other, std::size_t other_from,
@@ -162,8 +157,8 @@ void Entries::keep_higher(std::span<const Entry> entries) {
   }
 }
 
-void Entries::reserve(std::size_t keys) {
-  added_.reserve(keys);
+void Entries::reserve(std::size_t keys, std::size_t key_bytes) {
+  added_.reserve(keys, key_bytes);
 }
 
 void Entries::share() {
@@ -228,7 +223,7 @@ Entries::Run Entries::run_at(std::size_t position) const {
 void Entries::fold() {
   Table all;
   if (shared_) {
-    all.reserve(size());
+    all.reserve(size(), key_bytes());
     for (const Entry& entry : *this) all.add(entry.key, entry.value);
   } else {
     all = std::move(added_);

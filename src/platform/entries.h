@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,8 +39,8 @@ class Entries {
   void keep_higher(std::string_view key, const Value& value);
   // Each in turn, where many are read at once: their keys are looked for together.
   void keep_higher(std::span<const Entry> entries);
-  // Room for as many keys, of a reader that is about to set them.
-  void reserve(std::size_t keys);
+  // Room for as many keys, of so many bytes in all, of a reader that is about to set them.
+  void reserve(std::size_t keys, std::size_t key_bytes);
   // Hands what these hold over to the copies that are made of them from now on, unless that is
   // mostly shared already. For a reader or a merge that is done.
   void share();
@@ -56,6 +55,7 @@ class Entries {
   class Table {
    public:
     std::size_t size() const { return values_.size(); }
+    std::size_t key_bytes() const { return keys_.size(); }
     std::string_view key(std::size_t position) const {
       const std::size_t start = position == 0 ? 0 : ends_[position - 1];
       return {keys_.data() + start, ends_[position] - start};
@@ -71,8 +71,10 @@ class Entries {
     // Fetches the memory where a key of this hash will be looked for.
     void prefetch(std::size_t hash) const;
     void replace(std::size_t position, const Value& value);
-    void reserve(std::size_t keys);
-    bool operator==(const Table& other) const;
+    void reserve(std::size_t keys, std::size_t key_bytes);
+    bool operator==(const Table& other) const {
+      return size() == other.size() && same(0, other, 0, size());
+    }
     // Whether `count` keys and values from `from` on are those of `other` from `other_from` on.
     bool same(std::size_t from, const Table& other, std::size_t other_from,
               std::size_t count) const;
@@ -91,12 +93,14 @@ class Entries {
     // Each slot holds a position + 1 in its low bits, or 0 where it is free, and in its high
     // bits some bits of the key's hash, so that a search seldom looks at a key in vain.
     std::vector<std::uint32_t> slots_;
-    int position_bits_ = 0;
   };
 
   // Sets what `choose` makes of the value that the key holds and the given one.
   void put(std::string_view key, const Value& value, Value (*choose)(const Value&, const Value&));
   std::size_t shared_size() const { return shared_ ? shared_->size() : 0; }
+  std::size_t key_bytes() const {
+    return (shared_ ? shared_->key_bytes() : 0) + added_.key_bytes();
+  }
   // Of a position in shared_.
   Value shared_value(std::size_t position) const;
   // The table that holds a position, the position there, and where that table's part ends.

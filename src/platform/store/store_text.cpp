@@ -14,13 +14,13 @@
 namespace platform::store_text {
 namespace {
 
-constexpr char blanks[] = " \t";
 constexpr char line_ends[] = "\r\n";
 
 std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) + 1 - first);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 bool is_key(std::string_view text) {
@@ -89,8 +89,10 @@ Reading read(std::string text) {
     // The cut is ours, so its last line says nothing.
     rest = rest.substr(0, rest.find_last_of(line_ends) + 1);
   }
-  // A line a key at most; the lines of old editors, which end at "\r" alone, only take longer.
-  reading.entries.reserve(static_cast<std::size_t>(std::ranges::count(rest, '\n')));
+  // A line holds a key at most, and "=" and a value beside it. The lines of old editors, which end
+  // at "\r" alone, only take longer.
+  const auto line_count = static_cast<std::size_t>(std::ranges::count(rest, '\n'));
+  reading.entries.reserve(line_count, rest.size() - std::min(rest.size(), line_count * 3));
   // Many at a time, which is faster.
   std::vector<Entry> lines;
   const auto take_lines = [&](Entries& entries) {
