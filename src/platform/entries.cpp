@@ -162,7 +162,10 @@ void Entries::reserve(std::size_t keys, std::size_t key_bytes) {
 }
 
 void Entries::share() {
-  if ((replaced_.size() + added_.size()) * 8 > shared_size()) fold();
+  if ((replaced_.size() + added_.size()) * 8 <= shared_size()) return;
+  own_all();
+  shared_ = std::make_shared<const Table>(std::move(added_));
+  added_ = Table();
 }
 
 Entries::Iterator Entries::begin() const {
@@ -200,7 +203,7 @@ void Entries::put(std::string_view key, const Value& value,
         replaced_.insert_or_assign(*position, chosen);
       }
       // A value in the map costs many times what it does in a table.
-      if (replaced_.size() > shared_->size() / 8) fold();
+      if (replaced_.size() > shared_->size() / 8) own_all();
       return;
     }
   }
@@ -220,17 +223,14 @@ Entries::Run Entries::run_at(std::size_t position) const {
   return {&added_, position - shared, size()};
 }
 
-void Entries::fold() {
+void Entries::own_all() {
+  if (!shared_) return;
   Table all;
-  if (shared_) {
-    all.reserve(size(), key_bytes());
-    for (const Entry& entry : *this) all.add(entry.key, entry.value);
-  } else {
-    all = std::move(added_);
-  }
-  shared_ = std::make_shared<const Table>(std::move(all));
+  all.reserve(size(), key_bytes());
+  for (const Entry& entry : *this) all.add(entry.key, entry.value);
+  shared_.reset();
   replaced_.clear();
-  added_ = Table();
+  added_ = std::move(all);
 }
 
 Entries::Iterator::Iterator(const Entries* entries, std::size_t position)

@@ -110,8 +110,8 @@ class Entries {
     std::size_t end;
   };
   Run run_at(std::size_t position) const;
-  // Makes one table of all, for the copies to share.
-  void fold();
+  // Makes one table of all, its own to change.
+  void own_all();
 
   std::shared_ptr<const Table> shared_;
   // Values that differ from those of shared_, by position there.
