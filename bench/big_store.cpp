@@ -1,6 +1,6 @@
-// Opens a progress file of nearly 16 MiB, the most that is read, of as many keys as it holds
-// beside the game's own, and saves a win as the game would. Its figures: how long that took and
-// how long reading the file once takes, and its peak memory and the file's size.
+// A progress file of nearly 16 MiB, the most that is read, of as many keys as it holds beside the
+// game's own. With "read", reads it once; otherwise opens it and saves a win, as the game would.
+// Its figures: how long that took, and its peak memory.
 
 #include <chrono>
 #include <fstream>
@@ -16,15 +16,28 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+void open_and_save(const std::filesystem::path& file) {
+  tests::WarningLog log;
+  {
+    platform::FileStore store(file, log);
+    if (store.get_int("Get_Level") != 5) throw std::runtime_error("the level was not read");
+    store.set_int("Get_Level", 6);
+    store.set_int("Get_Current_Level", 7);
+    store.flush();
+  }
+  if (!log.warnings.empty()) throw std::runtime_error(log.warnings.front());
+}
 
-double milliseconds_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+void read(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!platform::store_files::read_plain_file(file, error)) {
+    throw std::runtime_error(error.message());
+  }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const tests::ScratchFolder folder;
   const std::filesystem::path file = folder / "progress";
   {
@@ -35,26 +48,15 @@ int main() {
     bench::write_many_keys(out, own.size(), platform::store_text::longest, 1);
   }
 
-  const Clock::time_point start = Clock::now();
-  tests::WarningLog log;
-  {
-    platform::FileStore store(file, log);
-    if (store.get_int("Get_Level") != 5) throw std::runtime_error("the level was not read");
-    store.set_int("Get_Level", 6);
-    store.set_int("Get_Current_Level", 7);
-    store.flush();
+  const auto start = std::chrono::steady_clock::now();
+  if (argc > 1 && std::string(argv[1]) == "read") {
+    read(file);
+  } else {
+    open_and_save(file);
   }
-  const double open_and_save = milliseconds_since(start);
-  if (!log.warnings.empty()) throw std::runtime_error(log.warnings.front());
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   bench::report_first_frame();
-  bench::report_figure("open_and_save_ms", open_and_save);
+  bench::report_figure("ms", took.count());
   bench::report_peak_memory("peak_MiB");
-
-  const Clock::time_point reading = Clock::now();
-  std::error_code error;
-  const auto text = platform::store_files::read_plain_file(file, error);
-  bench::report_figure("read_ms", milliseconds_since(reading));
-  if (!text) throw std::runtime_error(error.message());
-  bench::report_figure("file_MiB", static_cast<double>(text->text.size()) / (1 << 20));
   return 0;
 }
