@@ -19,7 +19,8 @@ void advance_paused(benchmark::State& state, double seconds_paused);
 void read_store(benchmark::State& state);
 void merge_stores(benchmark::State& state);
 
-// Times a program beside this one up to its first frame, and takes its figures as counters.
+// Times a program beside this one up to its first frame, and takes its figures as counters. One
+// that shows no frame says its first line once its work is done.
 void launch(benchmark::State& state, const char* command, bool cold_shaders);
 
 }  // namespace bench

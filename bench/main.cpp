@@ -36,6 +36,12 @@ void register_benchmarks(SDL_Renderer* renderer) {
                       RegisterBenchmark("store/merge", merge_stores)}) {
     repeat(store, 5, 20)->Unit(benchmark::kMillisecond);
   }
+  // Each in a process of its own, whose peak memory is the file's alone.
+  for (auto* big_store :
+       {RegisterBenchmark("store/big_read", launch, "keysneak-bench-store read", false),
+        RegisterBenchmark("store/big_save", launch, "keysneak-bench-store", false)}) {
+    repeat(big_store, 3, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  }
   // Cold, the graphics driver compiles its shaders afresh, as on a first start.
   for (auto* start :
        {RegisterBenchmark("launch/game", launch, "keysneak-bench-tour", false),
@@ -93,6 +99,10 @@ constexpr Target targets[] = {
     {"tour map_again_longest_ms", "tour map_again_median_ms", 3},
     {"tour loading_first_longest_ms", "tour loading_first_median_ms", 3},
     {"tour loading_again_longest_ms", "tour loading_again_median_ms", 3},
+    // A progress file of 16 MiB, opened and saved, against reading it once: within 1.5 s and
+    // 160 MB where that takes some 15 ms and 20 MiB.
+    {"store/big_save ms", "store/big_read ms", 100},
+    {"store/big_save peak_MiB", "store/big_read peak_MiB", 8},
 };
 
 bool judge(const std::string& what, double value, double highest) {

@@ -1,6 +1,8 @@
+#include <sstream>
 #include <string>
 
 #include "benchmarks.h"
+#include "many_keys.h"
 #include "platform/store/store_text.h"
 
 namespace bench {
@@ -8,25 +10,11 @@ namespace {
 
 using namespace platform::store_text;
 
-// 64 KiB of the shortest keys there are, each on a line of its own: as many keys as the text can
-// hold.
+// 64 KiB of keys, as many as the text can hold.
 std::string many_keys(int value) {
-  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
-  const std::string line_end = "=" + std::to_string(value) + "\n";
-  std::string text;
-  for (const char first : letters) text += first + line_end;
-  for (const char first : letters) {
-    for (const char second : letters) text += std::string{first, second} + line_end;
-  }
-  for (const char first : letters) {
-    for (const char second : letters) {
-      for (const char third : letters) {
-        if (text.size() + 4 + line_end.size() > 64 * 1024) return text;
-        text += std::string{first, second, third} + line_end;
-      }
-    }
-  }
-  return text;
+  std::ostringstream text;
+  write_many_keys(text, 0, 64 * 1024, value);
+  return text.str();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <span>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/store/store_text.h"
 #include "store/store_test.h"
@@ -292,6 +294,91 @@ TEST_F(FileStoreTest, HandEditedLinesAreReadAsTheyMean) {
   }
   EXPECT_THAT(log.warnings, IsEmpty());
   EXPECT_FALSE(fs::exists(folder / "progress.damaged"));
+}
+
+TEST_F(FileStoreTest, ASaveAmongManyKeysChangesOnlyWhatChangedAndKeepsTheirOrder) {
+  // More lines than are read at a time.
+  const auto many = [](int changed = -1) {
+    std::string text;
+    for (int key = 0; key < 300; ++key) {
+      text += "k" + std::to_string(key) + (key == changed ? "=9\n" : "=1\n");
+    }
+    return text;
+  };
+  std::string backwards;
+  for (int key = 299; key >= 0; --key) {
+    backwards += "k" + std::to_string(key) + (key == 7 ? "=9\n" : "=1\n");
+  }
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<std::string> meanwhile;  // saved by another game once this one has read it
+    std::vector<std::pair<std::string, platform::Value>> changes;
+    std::string saved;
+  } rows[] = {
+      {"the game's keys first",
+       "level=3\ncurrent=4\n" + many(),
+       {},
+       {{"level", 4}, {"current", 5}},
+       "level=4\ncurrent=5\n" + many()},
+      {"the game's keys last",
+       many() + "level=3\ncurrent=4\n",
+       {},
+       {{"level", 4}, {"current", 5}},
+       many() + "level=4\ncurrent=5\n"},
+      {"a value set back",
+       "level=3\n" + many(),
+       {},
+       {{"level", 4}, {"level", 3}},
+       "level=3\n" + many()},
+      {"a key twice, far apart: the higher, where it came first",
+       "level=5\n" + many() + "level=2\n",
+       {},
+       {{"won", true}},
+       "level=5\n" + many() + "won=true\n"},
+      {"no end to the last line", many() + "level=3", {}, {{"level", 4}}, many() + "level=4\n"},
+      {"a key of another kind", "level=true\n" + many(), {}, {{"level", 4}}, "level=4\n" + many()},
+      {"another game's change",
+       "level=3\n" + many(),
+       "level=3\n" + many(7) + "new=1\n",
+       {{"level", 4}},
+       "level=4\n" + many(7) + "new=1\n"},
+      {"another game's change, in another order",
+       "level=3\n" + many(),
+       backwards + "level=3\n",
+       {{"level", 4}},
+       "level=4\n" + many(7)},
+      {"both changed a key, to other kinds: this game's stays",
+       "k=1\n" + many(),
+       "k=5\n" + many(),
+       {{"k", true}},
+       "k=true\n" + many()},
+      {"another game's keys that run together as this one's",
+       "ab=1\nc=1\n" + many(),
+       "a=1\nbc=1\n" + many(),
+       {{"won", true}},
+       "ab=1\nc=1\n" + many() + "won=true\na=1\nbc=1\n"},
+  };
+  for (const auto& [name, text, meanwhile, changes, saved] : rows) {
+    SCOPED_TRACE(name);
+    folder.write("progress", text);
+    FileStore store(file, log);
+    if (meanwhile) folder.write("progress", *meanwhile);
+    fs::remove(folder / "before");
+    fs::create_hard_link(file, folder / "before");
+    for (const auto& [key, value] : changes) {
+      if (const bool* on = std::get_if<bool>(&value)) {
+        store.set_bool(key, *on);
+      } else {
+        store.set_int(key, std::get<int>(value));
+      }
+    }
+    store.flush();
+    EXPECT_EQ(folder.read("progress"), saved);
+    EXPECT_EQ(fs::equivalent(file, folder / "before"), saved == meanwhile.value_or(text))
+        << "written for nothing, or not written";
+  }
+  EXPECT_THAT(log.warnings, IsEmpty());
 }
 
 TEST_F(FileStoreTest, WhatCannotBeReadIsLeftAloneWithNoLockBesideIt) {

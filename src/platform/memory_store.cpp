@@ -3,23 +3,22 @@
 namespace platform {
 
 template <class T>
-const T* MemoryStore::find(const std::string& key) const {
-  const Value* value = entries_.find(key);
-  return value ? std::get_if<T>(value) : nullptr;
+std::optional<T> MemoryStore::find(const std::string& key) const {
+  const std::optional<Value> value = entries_.find(key);
+  if (!value || !std::holds_alternative<T>(*value)) return std::nullopt;
+  return std::get<T>(*value);
 }
 
 bool MemoryStore::get_bool(const std::string& key) const {
-  const bool* value = find<bool>(key);
-  return value && *value;
+  return find<bool>(key).value_or(false);
 }
 
 int MemoryStore::get_int(const std::string& key) const {
-  const int* value = find<int>(key);
-  return value ? *value : 0;
+  return find<int>(key).value_or(0);
 }
 
 Store::Held MemoryStore::held(const std::string& key) const {
-  const Value* value = entries_.find(key);
+  const std::optional<Value> value = entries_.find(key);
   if (!value) return Held::nothing;
   return std::holds_alternative<bool>(*value) ? Held::boolean : Held::integer;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -25,7 +26,7 @@ class MemoryStore : public Store {
 
  private:
   template <class T>
-  const T* find(const std::string& key) const;
+  std::optional<T> find(const std::string& key) const;
 
   Entries entries_;
 };

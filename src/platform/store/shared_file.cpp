@@ -47,7 +47,7 @@ class Settling {
 Entries only(const Entries& entries, const std::unordered_set<std::string>& keys) {
   Entries kept;
   for (const Entry& entry : entries) {
-    if (keys.contains(entry.key)) kept.set(entry.key, entry.value);
+    if (keys.contains(std::string(entry.key))) kept.set(entry.key, entry.value);
   }
   return kept;
 }
@@ -203,6 +203,8 @@ SharedFile::Saved SharedFile::write(Entries& wanted, bool locked,
                                     const std::unordered_set<std::string>& own) {
   std::optional<Reading> found = read();
   if (!found || (found->damaged && !kept_if_damaged(*found))) return Saved::failed;
+  // Most often the file holds what this game last read or wrote there: one copy of that will do.
+  if (found->entries == saved_) found->entries = saved_;
   // What another game saved under the lock is all there is. Without it, what the file holds may
   // be another game's draft that misses what was saved meanwhile.
   wanted = store_text::merged(saved_, wanted, *found, locked ? Merge::exact : Merge::upward);

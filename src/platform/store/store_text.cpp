@@ -2,23 +2,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/parse_number.h"
 
 namespace platform::store_text {
 namespace {
 
-constexpr char blanks[] = " \t";
 constexpr char line_ends[] = "\r\n";
 
 std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) + 1 - first);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 bool is_key(std::string_view text) {
@@ -26,54 +28,52 @@ bool is_key(std::string_view text) {
          std::ranges::all_of(text, [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
-// Of two values that may be absent, the higher; absent is below all.
-std::optional<Value> highest(const Value* first, const Value* second) {
-  if (!first || !second) return first ? *first : second ? std::optional(*second) : std::nullopt;
-  return higher(*first, *second);
-}
-
-bool read_line(std::string_view line, Entries& entries) {
+// Adds the entry of a line that holds one.
+bool read_line(std::string_view line, std::vector<Entry>& entries) {
   if (trimmed(line).empty()) return true;
 
   const std::size_t equals = line.find('=');
-  const std::string key(trimmed(line.substr(0, equals)));
+  const std::string_view key = trimmed(line.substr(0, equals));
   if (equals == std::string_view::npos || !is_key(key)) return false;
 
   std::string_view value = trimmed(line.substr(equals + 1));
   if (value == "true" || value == "false") {
-    entries.keep_higher(key, value == "true");
+    entries.push_back({key, value == "true"});
     return true;
   }
   if (value.size() > 1 && value[0] == '+' && std::isdigit(static_cast<unsigned char>(value[1]))) {
     value.remove_prefix(1);
   }
   const std::optional<int> number = parse_number<int>(value);
-  if (number) entries.keep_higher(key, *number);
+  if (number) entries.push_back({key, *number});
   return number.has_value();
 }
 
+// Mine, but where theirs changed a key since the base. A key is never removed, so one that theirs
+// lacks was not written there yet, and one that mine lacks comes after mine's, in their order.
 Entries merged_values(const Entries& base, const Entries& mine, const Entries& theirs,
                       Merge merge) {
-  const auto pick = [&](const std::string& key) -> std::optional<Value> {
-    const Value* before = base.find(key);
-    const Value* ours = mine.find(key);
-    const Value* other = theirs.find(key);
-    const auto same = [](const Value* one, const Value* another) {
-      return one ? another && *one == *another : !another;
-    };
-    const auto value = [](const Value* one) { return one ? std::optional(*one) : std::nullopt; };
-    // A key is never removed, so one that the file lacks was not written there yet.
-    if (!other || same(other, before)) return value(ours);
-    if (same(ours, before)) return merge == Merge::exact ? value(other) : highest(other, before);
-    return highest(ours, other);
-  };
-  Entries entries;
-  const auto take = [&](const Entry& entry) {
-    if (entries.find(entry.key)) return;
-    if (const std::optional<Value> value = pick(entry.key)) entries.set(entry.key, *value);
-  };
-  std::ranges::for_each(mine, take);
-  std::ranges::for_each(theirs, take);
+  if (theirs == base) return mine;
+  Entries entries = mine;
+  // Both are mostly the same file, read twice: their keys come in step, and are seldom looked for.
+  Entries::Iterator in_base = base.begin();
+  for (const Entry& other : theirs) {
+    std::optional<Value> before;
+    if (in_base != base.end() && (*in_base).key == other.key) {
+      before = (*in_base++).value;
+    } else {
+      before = base.find(other.key);
+    }
+    if (before == other.value) continue;
+    const std::optional<Value> ours = mine.find(other.key);
+    if (ours == before) {
+      const bool taken = merge == Merge::exact || !before;
+      entries.set(other.key, taken ? other.value : higher(other.value, *before));
+    } else {
+      entries.set(other.key, ours ? higher(*ours, other.value) : other.value);
+    }
+  }
+  entries.share();
   return entries;
 }
 
@@ -89,16 +89,32 @@ Reading read(std::string text) {
     // The cut is ours, so its last line says nothing.
     rest = rest.substr(0, rest.find_last_of(line_ends) + 1);
   }
+  // A line holds a key at most, and "=" and a value beside it. The lines of old editors, which end
+  // at "\r" alone, only take longer.
+  const auto line_count = static_cast<std::size_t>(std::ranges::count(rest, '\n'));
+  reading.entries.reserve(line_count, rest.size() - std::min(rest.size(), line_count * 3));
+  // Many at a time, which is faster.
+  std::vector<Entry> lines;
+  const auto take_lines = [&](Entries& entries) {
+    entries.keep_higher(lines);
+    lines.clear();
+  };
   while (!rest.empty()) {
-    const std::size_t end = rest.find_first_of(line_ends);
-    if (end == std::string_view::npos) {
+    const auto line_end = std::ranges::find_if(rest, [](char c) { return c == '\n' || c == '\r'; });
+    if (line_end == rest.end()) {
+      take_lines(reading.entries);
       // Unreadable, it may be a cut in a key: what comes before is still whole.
-      read_line(rest, reading.unended);
+      read_line(rest, lines);
+      take_lines(reading.unended);
       break;
     }
-    if (!read_line(rest.substr(0, end), reading.entries)) reading.damaged = true;
+    const auto end = static_cast<std::size_t>(line_end - rest.begin());
+    if (!read_line(rest.substr(0, end), lines)) reading.damaged = true;
+    if (lines.size() == 256) take_lines(reading.entries);
     rest.remove_prefix(rest.substr(end).starts_with("\r\n") ? end + 2 : end + 1);
   }
+  take_lines(reading.entries);
+  reading.entries.share();
   return reading;
 }
 
@@ -106,7 +122,7 @@ bool unreadable(std::string_view text, std::string_view key) {
   for (std::size_t end = 0; !text.empty(); text.remove_prefix(std::min(end + 1, text.size()))) {
     end = text.find_first_of(line_ends);
     const std::string_view line = text.substr(0, end);
-    Entries entries;
+    std::vector<Entry> entries;
     if (trimmed(line.substr(0, line.find('='))).ends_with(key) && !read_line(line, entries)) {
       return true;
     }
@@ -115,12 +131,19 @@ bool unreadable(std::string_view text, std::string_view key) {
 }
 
 std::string text_of(const Entries& entries) {
-  std::ostringstream text;
-  text << std::boolalpha;
+  std::string text;
   for (const Entry& entry : entries) {
-    std::visit([&](auto value) { text << entry.key << '=' << value << '\n'; }, entry.value);
+    text += entry.key;
+    text += '=';
+    if (const bool* value = std::get_if<bool>(&entry.value)) {
+      text += *value ? "true" : "false";
+    } else {
+      char number[16];
+      text.append(number, std::to_chars(number, std::end(number), std::get<int>(entry.value)).ptr);
+    }
+    text += '\n';
   }
-  return text.str();
+  return text;
 }
 
 Entries values_of(const Reading& reading) {
