@@ -12,6 +12,7 @@ It prints each change that no test caught as `file:line: change`, then the total
 """
 
 import argparse
+import fcntl
 import os
 import queue
 import re
@@ -487,13 +488,15 @@ ENV = {k: v for k, v in os.environ.items() if k != "CI"}  # CI makes warnings er
 ENV["GTEST_COLOR"] = "no"
 
 
-def run(command, cwd, timeout=None):
-    """Returns (exit code, output); the code is None where the command outlasted its timeout."""
+def run(command, cwd, timeout=None, lock=None):
+    """Returns (exit code, output); the code is None where the command outlasted its timeout. The
+    command holds the lock too, so that what it leaves running keeps its clone from another run."""
     if STOP.is_set():
         raise KeyboardInterrupt
     process = subprocess.Popen(
         command, cwd=cwd, env=ENV, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
         stderr=subprocess.STDOUT, text=True, errors="replace", start_new_session=True,
+        pass_fds=(lock,) if lock is not None else (),
     )
     with RUNNING_LOCK:
         RUNNING.add(process)
@@ -542,9 +545,26 @@ class Clone:
         self.root, self.options = Path(root), options
         self.build = self.root / "build"
         self.originals = {}  # the kept copy of each file that is changed here
+        self.lock = None  # held while this run uses the clone
+        self.writing = threading.Lock()  # its worker and, on a stop, the main thread
+        self.done = threading.Event()  # its worker has ended and put everything back
 
     def prepare(self, paths, suites, log):
         """Makes the clone hold what the tree holds, then builds it and runs each suite once."""
+        self.root.parent.mkdir(parents=True, exist_ok=True)
+        self.lock = os.open(self.root.with_name(self.root.name + ".lock"), os.O_RDWR | os.O_CREAT | os.O_CLOEXEC)
+        try:
+            fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            log(f"{self.root.name}: waiting for another run, or for what a killed one left running")
+            while not STOP.is_set():
+                try:
+                    fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                    break
+                except BlockingIOError:
+                    time.sleep(0.5)
+            else:
+                raise KeyboardInterrupt
         if not (self.root / ".git").exists():
             self.root.parent.mkdir(parents=True, exist_ok=True)
             git("clone", "-q", "--no-checkout", str(ROOT), str(self.root))
@@ -565,7 +585,7 @@ class Clone:
             if (self.root / path).read_bytes() != self.originals[path]:
                 raise RuntimeError(f"{self.root}: {path} differs from the tree's")
         if not (self.build / "build.ninja").exists():
-            code, output = run(["cmake", "--preset", "default", "--log-level=WARNING"], self.root)
+            code, output = run(["cmake", "--preset", "default", "--log-level=WARNING"], self.root, lock=self.lock)
             if code != 0:
                 raise RuntimeError(f"cannot configure {self.root}:\n{output}")
         targets = sorted({t for s in suites for t in s.targets})
@@ -583,7 +603,7 @@ class Clone:
         command = ["cmake", "--build", str(self.build), "--target", *targets]
         if parallel:
             command += ["--parallel", str(parallel)]
-        return run(command, self.root, timeout=self.options.build_timeout)
+        return run(command, self.root, timeout=self.options.build_timeout, lock=self.lock)
 
     def test_command(self, suite):
         return ["ctest", "--test-dir", str(self.build), "-R", self.options.tests or suite.tests,
@@ -592,7 +612,7 @@ class Clone:
 
     def test(self, suite):
         """(survived, caught or timeout, and what caught it)."""
-        code, output = run(self.test_command(suite), self.root, timeout=self.options.timeout * 4 + 60)
+        code, output = run(self.test_command(suite), self.root, timeout=self.options.timeout * 4 + 60, lock=self.lock)
         if code is None:
             return "timeout", "the whole run"
         failed = re.findall(r"^\s*\d+ - (\S+) \((.*)\)$", output, re.M)
@@ -605,8 +625,9 @@ class Clone:
     def write(self, path, data):
         target = self.root / path
         spare = target.with_name("." + target.name + ".mutating")
-        spare.write_bytes(data)
-        os.replace(spare, target)
+        with self.writing:
+            spare.write_bytes(data)
+            os.replace(spare, target)
 
     def try_change(self, change, source):
         """Builds and tests the tree with the change, then puts the file back whatever happens."""
@@ -630,6 +651,11 @@ class Clone:
                 self.write(path, data)
                 mended.append(path)
         return mended
+
+    def wait(self):
+        # Not Thread.join: a Ctrl-C that lands within it can mark a running thread as ended.
+        while not self.done.wait(0.2):
+            pass
 
 
 # ---------------------------------------------------------------------------------------------
@@ -713,39 +739,42 @@ def main(argv):
                 with log_lock:
                     results.append((change, outcome, build_time, test_time))
                     count = len(results)
-                note = f" by {by}" if by else ""
-                log(f"[{count}/{len(changes)} {build_time + test_time:5.1f} s] {outcome}{note}: {change}")
+                note = {"caught": f"caught by {by}", "timeout": f"timed out in {by}"}.get(outcome, outcome)
+                log(f"[{count}/{len(changes)} {build_time + test_time:5.1f} s] {note}: {change}")
         except KeyboardInterrupt:
             pass
         except Exception as error:  # the others stop too: a run that cannot judge some changes is no figure
             failures.append(f"{clone.root.name}: {error}")
             end_all()
         finally:
-            if clone.originals:
-                for path in clone.restore_all():
-                    log(f"{clone.root.name}: put back {path}")
+            try:
+                if clone.originals:
+                    for path in clone.restore_all():
+                        log(f"{clone.root.name}: put back {path}")
+            finally:
+                clone.done.set()
 
     def stop(signum, frame):
         raise KeyboardInterrupt
 
     signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGHUP, stop)
+    if signal.getsignal(signal.SIGHUP) != signal.SIG_IGN:  # as under nohup
+        signal.signal(signal.SIGHUP, stop)
     threads = [threading.Thread(target=worker, args=(clone,)) for clone in clones]
     interrupted = False
     try:
         for thread in threads:
             thread.start()
-        for thread in threads:
-            while thread.is_alive():
-                thread.join(0.2)
+        for clone in clones:
+            clone.wait()
     except KeyboardInterrupt:
         interrupted = True
         log("mutate.py: stopping; putting the files back")
         end_all()
-        while any(thread.is_alive() for thread in threads):
+        while not all(clone.done.is_set() for clone in clones):
             try:  # a second Ctrl-C does not leave a file changed either
-                for thread in threads:
-                    thread.join()
+                for clone in clones:
+                    clone.wait()
             except KeyboardInterrupt:
                 end_all()
     for clone in clones:  # whatever happened above
