@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Makes one small change at a time to some of the game's sources, builds what their tests need, runs
-those tests and puts the file back. A change that no test notices is a rule that nothing guards.
+"""Makes one small change at a time to some of the game's sources, builds what their tests need,
+runs those tests and puts the file back. A change that no test notices is a rule that nothing
+guards.
 
 Usage: mutate.py [--jobs N] [--list] [FILE[:FROM-TO] ...]
 
@@ -26,8 +27,9 @@ from dataclasses import dataclass
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-DEFAULT_FILES = sorted(str(p.relative_to(ROOT)) for p in (ROOT / "src/platform/store").glob("*.cpp"))
-DEFAULT_FILES += [f"src/hosts/sdl/{name}.cpp" for name in ("image_file", "resource_file", "image_loader", "kept_rows")]
+DEFAULT_FILES = sorted(str(p.relative_to(ROOT)) for p in ROOT.glob("src/platform/store/*.cpp"))
+LOADER = ("image_file", "resource_file", "image_loader", "kept_rows")
+DEFAULT_FILES += [f"src/hosts/sdl/{name}.cpp" for name in LOADER]
 WINDOW_TEST = r"^Window\."
 
 
@@ -42,8 +44,8 @@ class Suite:
 SUITES = {
     "src/platform/store/": Suite(
         ("keysneak-tests", "keysneak-fuzz-store-text-replay"),
-        r"^(FileStoreTest|FourWritersTest|StoppedHolderTest|Progress|ReplayHost)\.|^Scene/Pictures\."
-        r"|^Fuzz\.keysneak-fuzz-store-text\.",
+        r"^(FileStoreTest|FourWritersTest|StoppedHolderTest|Progress|ReplayHost)\."
+        r"|^Scene/Pictures\.|^Fuzz\.keysneak-fuzz-store-text\.",
     ),
     "src/hosts/sdl/": Suite(("keysneak-tests", "keysneak-fuzz-png-replay"), "."),
 }
@@ -80,13 +82,13 @@ NAME = re.compile(r"[A-Za-z_]\w*")
 # A preprocessing number: also the digit separators, suffixes and exponents of a literal.
 NUMBER = re.compile(r"\.?\d(?:[eEpP][+-]|'[0-9A-Za-z_]|[0-9A-Za-z_.])*")
 KEYWORDS = set(
-    """alignas alignof and asm auto bool break case catch char char8_t char16_t char32_t class co_await
-    co_return co_yield concept const consteval constexpr constinit const_cast continue decltype
-    default delete do double dynamic_cast else enum explicit export extern false float for friend goto
-    if inline int long mutable namespace new noexcept not nullptr operator or private protected public
-    register reinterpret_cast requires return short signed sizeof static static_assert static_cast
-    struct switch template this thread_local throw true try typedef typeid typename union unsigned
-    using virtual void volatile wchar_t while""".split()
+    """alignas alignof and asm auto bool break case catch char char8_t char16_t char32_t class
+    co_await co_return co_yield concept const consteval constexpr constinit const_cast continue
+    decltype default delete do double dynamic_cast else enum explicit export extern false float for
+    friend goto if inline int long mutable namespace new noexcept not nullptr operator or private
+    protected public register reinterpret_cast requires return short signed sizeof static
+    static_assert static_cast struct switch template this thread_local throw true try typedef typeid
+    typename union unsigned using virtual void volatile wchar_t while""".split()
 )
 
 
@@ -191,7 +193,7 @@ def returns_type(head):
     if "->" not in head:
         return False
     arrow = len(head) - 1 - head[::-1].index("->")
-    typed = all(w in ("::", "<", ">", "*", "&", ",") or re.fullmatch(r"\w+", w) for w in head[arrow + 1 :])
+    typed = all(w in ("::", "<", ">", "*", "&", ",") or w.isidentifier() for w in head[arrow + 1 :])
     return typed and arrow > 0 and head[arrow - 1] in (")", "const", "noexcept", "mutable")
 
 
@@ -215,8 +217,10 @@ def kind_of_brace(tokens, pairs, i, enclosing):
         rest = rest[: rest.index(":")] if ":" in rest else rest
         if len([w for w in rest if w != "final"]) <= 1:
             return SCOPE
-    if prev in ("const", "noexcept", "override", "final", "mutable", "&", "&&") or returns_type(head):
-        return BODY  # after a function's qualifiers or its trailing return type
+    if prev in ("const", "noexcept", "override", "final", "mutable", "&", "&&"):
+        return BODY  # after a function's qualifiers
+    if returns_type(head):
+        return BODY
     if prev in (";", "{", "}"):
         return BODY if enclosing == SCOPE and prev == "}" else BLOCK  # `: a_{b} {` of a constructor
     if prev == ":" and head[:1] in (["case"], ["default"]):
@@ -380,11 +384,16 @@ class Change:
 
 def stands_apart(source, token):
     """Whether the token has blanks on both sides, as the formatting writes every binary operator.
-    So `a < b` is a comparison, and `std::vector<int>`, `T&& value` and `template <int N>` are not."""
-    return source[token.start - 1 : token.start].isspace() and source[token.end : token.end + 1].isspace()
+    So `a < b` is a comparison, and `std::vector<int>`, `T&& value` and `template <int N>` are not.
+    """
+    before, after = source[token.start - 1 : token.start], source[token.end : token.end + 1]
+    return before.isspace() and after.isspace()
 
 FLIPS = {"<": "<=", "<=": "<", ">": ">=", ">=": ">", "==": "!=", "!=": "==", "&&": "||", "||": "&&"}
-INTEGER = re.compile(r"(0[xX][0-9a-fA-F']+|0[bB][01']+|0[0-7']*|[1-9][0-9']*)([uUlLzZ]*|_?[a-zA-Z]\w*)$")
+# Its digits, in any base, and its suffix: of a type, or of a unit such as `ms`.
+INTEGER = re.compile(
+    r"(0[xX][0-9a-fA-F']+|0[bB][01']+|0[0-7']*|[1-9][0-9']*)([uUlLzZ]*|_?[a-zA-Z]\w*)$"
+)
 
 
 def excerpt(source, first, last, width=60):
@@ -415,16 +424,16 @@ def integer_changes(token):
     if not m or re.match(r"[eEpP][0-9+-]", m.group(2)):  # a floating constant
         return []
     digits, suffix = m.group(1).replace("'", ""), m.group(2)
-    base = 16 if digits[:2] in ("0x", "0X") else 2 if digits[:2] in ("0b", "0B") else 8 if len(digits) > 1 and digits[0] == "0" else 10
-    value = int(digits[2:] if base in (16, 2) else digits, base)
+    prefix = digits[:2] if digits[:2].lower() in ("0x", "0b") else digits[:1] if digits[1:] else ""
+    prefix = "" if prefix.isdigit() and prefix != "0" else prefix
+    base = {"0x": 16, "0b": 2, "0": 8, "": 10}[prefix.lower()]
+    value = int(digits[len(prefix) :] or "0", base)
     values = [value * 10, value // 10] + ([value + 1, value - 1] if value < 10 else [])
 
     def written(v):
         if v < 0:
             return f"(-{written(-v)})"
-        prefix = {16: digits[:2], 2: digits[:2], 8: "0", 10: ""}[base]
-        body = {16: f"{v:x}", 2: f"{v:b}", 8: f"{v:o}", 10: str(v)}[base]
-        return prefix + body + suffix
+        return prefix + {16: f"{v:x}", 2: f"{v:b}", 8: f"{v:o}", 10: str(v)}[base] + suffix
 
     seen, texts = {token.text}, []
     for v in values:
@@ -440,7 +449,8 @@ def changes_of(path, source):
     changes = []
 
     def add(first, last, text, what, line=None):
-        changes.append(Change(path, line or tokens[first].line, tokens[first].start, tokens[last].end, text, what))
+        start, end = tokens[first].start, tokens[last].end
+        changes.append(Change(path, line or tokens[first].line, start, end, text, what))
 
     for i, t in enumerate(tokens):
         before = tokens[i - 1].text if i else ""
@@ -464,13 +474,16 @@ def changes_of(path, source):
         while k < close:
             declares |= tokens[k].text == "="
             k = found.pairs.get(k, k) + 1
+        line, at = tokens[if_token].line, tokens[close].start
         for value in ("true", "false"):
+            what = f"if ({condition}) -> always {value}"
             if declares:
-                changes.append(Change(path, tokens[if_token].line, tokens[close].start, tokens[close].start, f"; {value}", f"if ({condition}) -> always {value}"))
+                changes.append(Change(path, line, at, at, f"; {value}", what))
             elif condition not in ("true", "false"):
-                add(first, close - 1, value, f"if ({condition}) -> always {value}", tokens[if_token].line)
+                add(first, close - 1, value, what, line)
     for first, end in found.jumps:
-        add(first, end, "{}", f"removed {tokens[first].text}: {excerpt(source, tokens[first], tokens[end])}")
+        statement = excerpt(source, tokens[first], tokens[end])
+        add(first, end, "{}", f"removed {tokens[first].text}: {statement}")
     for first, end in found.calls:
         add(first, end, "{}", f"removed call: {excerpt(source, tokens[first], tokens[end])}")
     changes.sort(key=lambda c: (c.start, c.end))
@@ -552,7 +565,8 @@ class Clone:
     def prepare(self, paths, suites, log):
         """Makes the clone hold what the tree holds, then builds it and runs each suite once."""
         self.root.parent.mkdir(parents=True, exist_ok=True)
-        self.lock = os.open(self.root.with_name(self.root.name + ".lock"), os.O_RDWR | os.O_CREAT | os.O_CLOEXEC)
+        lock_file = self.root.with_name(self.root.name + ".lock")
+        self.lock = os.open(lock_file, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC)
         try:
             fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         except BlockingIOError:
@@ -585,7 +599,8 @@ class Clone:
             if (self.root / path).read_bytes() != self.originals[path]:
                 raise RuntimeError(f"{self.root}: {path} differs from the tree's")
         if not (self.build / "build.ninja").exists():
-            code, output = run(["cmake", "--preset", "default", "--log-level=WARNING"], self.root, lock=self.lock)
+            command = ["cmake", "--preset", "default", "--log-level=WARNING"]
+            code, output = run(command, self.root, lock=self.lock)
             if code != 0:
                 raise RuntimeError(f"cannot configure {self.root}:\n{output}")
         targets = sorted({t for s in suites for t in s.targets})
@@ -597,7 +612,8 @@ class Clone:
         for suite in suites:
             outcome, _ = self.test(suite)
             if outcome != "survived":
-                raise RuntimeError(f"{self.root}: the tests fail before any change ({outcome}); see {self.test_command(suite)}")
+                command = " ".join(self.test_command(suite))
+                raise RuntimeError(f"the tests fail before any change ({outcome}); see {command}")
 
     def make(self, targets, parallel=None):
         command = ["cmake", "--build", str(self.build), "--target", *targets]
@@ -606,13 +622,15 @@ class Clone:
         return run(command, self.root, timeout=self.options.build_timeout, lock=self.lock)
 
     def test_command(self, suite):
-        return ["ctest", "--test-dir", str(self.build), "-R", self.options.tests or suite.tests,
-                "-E", WINDOW_TEST, "-j", str(self.options.test_jobs), "--timeout", str(self.options.timeout),
+        options = self.options
+        return ["ctest", "--test-dir", str(self.build), "-R", options.tests or suite.tests,
+                "-E", WINDOW_TEST, "-j", str(options.test_jobs), "--timeout", str(options.timeout),
                 "--stop-on-failure", "--no-tests=error"]
 
     def test(self, suite):
         """(survived, caught or timeout, and what caught it)."""
-        code, output = run(self.test_command(suite), self.root, timeout=self.options.timeout * 4 + 60, lock=self.lock)
+        command, most = self.test_command(suite), self.options.timeout * 4 + 60
+        code, output = run(command, self.root, timeout=most, lock=self.lock)
         if code is None:
             return "timeout", "the whole run"
         failed = re.findall(r"^\s*\d+ - (\S+) \((.*)\)$", output, re.M)
@@ -663,26 +681,31 @@ class Clone:
 def parse_file_argument(argument):
     """FILE, FILE:LINE or FILE:FROM-TO: the file's path from the root, and the lines kept."""
     m = re.fullmatch(r"(.+?):(\d+)(?:-(\d+))?", argument)
-    name, lines = (m.group(1), (int(m.group(2)), int(m.group(3) or m.group(2)))) if m else (argument, None)
-    path = Path(name)
-    path = (path if path.is_absolute() else Path.cwd() / path).resolve()
-    if not path.is_file():
-        sys.exit(f"mutate.py: no file {name}")
+    name, lines = argument, None
+    if m:
+        name, lines = m.group(1), (int(m.group(2)), int(m.group(3) or m.group(2)))
+    path = Path(name).resolve()
+    if not path.is_file() or not path.is_relative_to(ROOT):
+        sys.exit(f"mutate.py: no file {name} in {ROOT}")
     return str(path.relative_to(ROOT)), lines
 
 
 def options_from(argv):
     cores = os.cpu_count() or 2
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0], formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("files", nargs="*", metavar="FILE[:FROM-TO]", help="by default: " + " ".join(DEFAULT_FILES))
-    parser.add_argument("--list", action="store_true", help="print the changes and stop")
-    parser.add_argument("--jobs", type=int, default=1, help="clones that try changes at once (1)")
-    parser.add_argument("--workdir", type=Path, default=ROOT / "build-mutate", help="where the clones are kept (build-mutate/)")
-    parser.add_argument("--tests", help="ctest's regex for every file, in place of each folder's own")
-    parser.add_argument("--targets", nargs="+", help="what to build for every file, in place of each folder's own")
-    parser.add_argument("--timeout", type=int, default=20, help="seconds that one test may take (20); a change that outlasts it counts as caught")
-    parser.add_argument("--test-jobs", type=int, help="tests that each clone runs at once (cores / jobs, at most 8)")
-    parser.add_argument("--build-timeout", type=int, default=1800, help="seconds for a build (1800)")
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n\n")[0], formatter_class=argparse.RawDescriptionHelpFormatter
+    )
+    add = parser.add_argument
+    add("files", nargs="*", metavar="FILE[:FROM-TO]", help="by default: " + " ".join(DEFAULT_FILES))
+    add("--list", action="store_true", help="print the changes and stop")
+    add("--jobs", type=int, default=1, help="clones that try changes at once (1)")
+    add("--workdir", type=Path, default=ROOT / "build-mutate", help="where the clones are kept")
+    add("--tests", help="ctest's regex for every file, in place of each folder's own")
+    add("--targets", nargs="+", help="what to build for every file, in place of each folder's own")
+    add("--timeout", type=int, default=20,
+        help="seconds that one test may take (20); a change that outlasts it counts as caught")
+    add("--test-jobs", type=int, help="tests that each clone runs at once (cores / jobs, 2 to 8)")
+    add("--build-timeout", type=int, default=1800, help="seconds for a build (1800)")
     options = parser.parse_args(argv)
     options.jobs = max(1, options.jobs)
     options.test_jobs = options.test_jobs or max(2, min(8, cores // options.jobs))
@@ -718,7 +741,8 @@ def main(argv):
             print(line, file=sys.stderr, flush=True)
 
     started = time.monotonic()
-    clones = [Clone(options.workdir / f"clone-{n + 1}", options) for n in range(min(options.jobs, len(changes)))]
+    count = min(options.jobs, len(changes))
+    clones = [Clone(options.workdir / f"clone-{n + 1}", options) for n in range(count)]
     suites = sorted({suite_of(c.path) for c in changes}, key=str)
     if options.tests or options.targets:
         suites = [Suite(tuple(options.targets or ANY_FOLDER.targets), options.tests or ".")]
@@ -739,11 +763,12 @@ def main(argv):
                 with log_lock:
                     results.append((change, outcome, build_time, test_time))
                     count = len(results)
-                note = {"caught": f"caught by {by}", "timeout": f"timed out in {by}"}.get(outcome, outcome)
+                notes = {"caught": f"caught by {by}", "timeout": f"timed out in {by}"}
+                note = notes.get(outcome, outcome)
                 log(f"[{count}/{len(changes)} {build_time + test_time:5.1f} s] {note}: {change}")
         except KeyboardInterrupt:
             pass
-        except Exception as error:  # the others stop too: a run that cannot judge some changes is no figure
+        except Exception as error:  # the others stop too: a run that judges only some is no figure
             failures.append(f"{clone.root.name}: {error}")
             end_all()
         finally:
@@ -794,7 +819,8 @@ def report(results, sources, seconds):
     for change in survivors:
         print(change)
     kinds = ("caught", "timeout", "not compiled", "survived")
-    print(f"\n{'file':44} {'made':>5} {'caught':>6} {'timed out':>9} {'not compiled':>12} {'survived':>8}")
+    print(f"\n{'file':44} {'made':>5} {'caught':>6} {'timed out':>9} {'not compiled':>12}", end="")
+    print(f" {'survived':>8}")
     for path in list(sources) + ["all"]:
         mine = [outcome for change, outcome, _, _ in results if path in ("all", change.path)]
         counts = [mine.count(kind) for kind in kinds]
@@ -803,7 +829,8 @@ def report(results, sources, seconds):
     if built:
         build_time = sum(r[2] for r in built) / len(built)
         test_time = sum(r[3] for r in built) / len(built)
-        print(f"\nA change that compiled took {build_time:.1f} s to build and {test_time:.1f} s to test, on average.")
+        print(f"\nA change that compiled took {build_time:.1f} s to build and {test_time:.1f} s"
+              " to test, on average.")
     print(f"The run took {seconds / 60:.1f} minutes.")
 
 
