@@ -31,6 +31,9 @@ DEFAULT_FILES = sorted(str(p.relative_to(ROOT)) for p in ROOT.glob("src/platform
 LOADER = ("image_file", "resource_file", "image_loader", "kept_rows")
 DEFAULT_FILES += [f"src/hosts/sdl/{name}.cpp" for name in LOADER]
 WINDOW_TEST = r"^Window\."
+# Made outside the clones by a change that lets the store through to a device; left there, it would
+# fail every later try of the test that looks for it.
+LEFT_OUTSIDE = [Path("/dev/null.lock")]
 
 
 @dataclass(frozen=True)
@@ -561,6 +564,7 @@ class Clone:
         self.lock = None  # held while this run uses the clone
         self.writing = threading.Lock()  # its worker and, on a stop, the main thread
         self.done = threading.Event()  # its worker has ended and put everything back
+        self.outside_before = {left for left in LEFT_OUTSIDE if left.exists()}
 
     def prepare(self, paths, suites, log):
         """Makes the clone hold what the tree holds, then builds it and runs each suite once."""
@@ -631,6 +635,9 @@ class Clone:
         """(survived, caught or timeout, and what caught it)."""
         command, most = self.test_command(suite), self.options.timeout * 4 + 60
         code, output = run(command, self.root, timeout=most, lock=self.lock)
+        for left in LEFT_OUTSIDE:
+            if left not in self.outside_before:
+                left.unlink(missing_ok=True)
         if code is None:
             return "timeout", "the whole run"
         failed = re.findall(r"^\s*\d+ - (\S+) \((.*)\)$", output, re.M)
