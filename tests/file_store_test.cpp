@@ -298,17 +298,14 @@ TEST_F(FileStoreTest, HandEditedLinesAreReadAsTheyMean) {
 
 TEST_F(FileStoreTest, ASaveAmongManyKeysChangesOnlyWhatChangedAndKeepsTheirOrder) {
   // More lines than are read at a time.
-  const auto many = [](int changed = -1) {
+  const auto many = [](int changed = -1, bool backwards = false) {
     std::string text;
-    for (int key = 0; key < 300; ++key) {
+    for (int line = 0; line < 300; ++line) {
+      const int key = backwards ? 299 - line : line;
       text += "k" + std::to_string(key) + (key == changed ? "=9\n" : "=1\n");
     }
     return text;
   };
-  std::string backwards;
-  for (int key = 299; key >= 0; --key) {
-    backwards += "k" + std::to_string(key) + (key == 7 ? "=9\n" : "=1\n");
-  }
   const struct {
     const char* name;
     std::string text;
@@ -345,7 +342,7 @@ TEST_F(FileStoreTest, ASaveAmongManyKeysChangesOnlyWhatChangedAndKeepsTheirOrder
        "level=4\n" + many(7) + "new=1\n"},
       {"another game's change, in another order",
        "level=3\n" + many(),
-       backwards + "level=3\n",
+       many(7, true) + "level=3\n",
        {{"level", 4}},
        "level=4\n" + many(7)},
       {"both changed a key, to other kinds: this game's stays",
