@@ -36,18 +36,24 @@ WINDOW_TEST = r"^Window\."
 # Every program that a test runs: keysneak-tests brings the store's writer and shim. Each change
 # builds them all, so that none of them is left as a change to another folder made it.
 TARGETS = ("keysneak-tests", "keysneak-fuzz-png-replay", "keysneak-fuzz-store-text-replay")
-# The tests that can notice a change in each folder, as ctest's regexes. Every game test goes
-# through the loader, as the headless host reads each picture's size and opens each font, so the
-# loader's changes run them all.
+# The tests that can notice a change in each folder or file, as ctest's regexes. Every game test
+# goes through the loader, as the headless host reads each picture's size and opens each font, so
+# most of the loader's changes run them all; only the SDL host decodes and uploads pixels.
 SUITES = {
     "src/platform/store/": r"^(FileStoreTest|FourWritersTest|StoppedHolderTest|Progress"
     r"|ReplayHost)\.|^Scene/Pictures\.|^Fuzz\.keysneak-fuzz-store-text\.",
     "src/hosts/sdl/": ".",
 }
+PIXELS = (
+    r"^(ImageLoading|Png/Kinds|Resources|ResourceFiles|ReplayHost|SoftwareRenderer)\."
+    r"|^Scene/Pictures\.|^Fuzz\.keysneak-fuzz-png\."
+)
+SUITES.update({f"src/hosts/sdl/{name}.cpp": PIXELS for name in ("image_loader", "kept_rows")})
 
 
 def suite_of(path):
-    return next((tests for folder, tests in SUITES.items() if path.startswith(folder)), ".")
+    found = [place for place in SUITES if path.startswith(place)]
+    return SUITES[max(found, key=len)] if found else "."
 
 
 # ---------------------------------------------------------------------------------------------
