@@ -36,27 +36,27 @@ WINDOW_TEST = r"^Window\."
 LEFT_OUTSIDE = [Path("/dev/null.lock")]
 
 
-@dataclass(frozen=True)
-class Suite:
-    targets: tuple  # what the tests need built; keysneak-tests brings the store's writer and shim
-    tests: str  # ctest's regex
-
-
-# The tests that can notice a change in each folder. Every game test goes through the loader, as the
-# headless host reads each picture's size and opens each font, so the loader's changes run them all.
+# Every program that a test runs: keysneak-tests brings the store's writer and shim. Each change
+# builds them all, so that none of them is left as a change to another folder made it.
+TARGETS = ("keysneak-tests", "keysneak-fuzz-png-replay", "keysneak-fuzz-store-text-replay")
+# The tests that can notice a change in each folder or file, as ctest's regexes. Every game test
+# goes through the loader, as the headless host reads each picture's size and opens each font, so
+# most of the loader's changes run them all; only the SDL host decodes and uploads pixels.
 SUITES = {
-    "src/platform/store/": Suite(
-        ("keysneak-tests", "keysneak-fuzz-store-text-replay"),
-        r"^(FileStoreTest|FourWritersTest|StoppedHolderTest|Progress|ReplayHost)\."
-        r"|^Scene/Pictures\.|^Fuzz\.keysneak-fuzz-store-text\.",
-    ),
-    "src/hosts/sdl/": Suite(("keysneak-tests", "keysneak-fuzz-png-replay"), "."),
+    "src/platform/store/": r"^(FileStoreTest|FourWritersTest|StoppedHolderTest|Progress"
+    r"|ReplayHost)\.|^Scene/Pictures\.|^Fuzz\.keysneak-fuzz-store-text\.",
+    "src/hosts/sdl/": ".",
 }
-ANY_FOLDER = Suite(("keysneak-tests",), ".")
+PIXELS = (
+    r"^(ImageLoading|Png/Kinds|Resources|ResourceFiles|ReplayHost|SoftwareRenderer)\."
+    r"|^Scene/Pictures\.|^Fuzz\.keysneak-fuzz-png\."
+)
+SUITES.update({f"src/hosts/sdl/{name}.cpp": PIXELS for name in ("image_loader", "kept_rows")})
 
 
 def suite_of(path):
-    return next((s for folder, s in SUITES.items() if path.startswith(folder)), ANY_FOLDER)
+    found = [place for place in SUITES if path.startswith(place)]
+    return SUITES[max(found, key=len)] if found else "."
 
 
 # ---------------------------------------------------------------------------------------------
@@ -607,33 +607,33 @@ class Clone:
             code, output = run(command, self.root, lock=self.lock)
             if code != 0:
                 raise RuntimeError(f"cannot configure {self.root}:\n{output}")
-        targets = sorted({t for s in suites for t in s.targets})
         started = time.monotonic()
-        code, output = self.make(targets, parallel=self.options.build_jobs)
+        code, output = self.make(parallel=self.options.build_jobs)
         if code != 0:
             raise RuntimeError(f"cannot build {self.root}:\n{output[-3000:]}")
         log(f"{self.root.name}: built in {time.monotonic() - started:.0f} s")
-        for suite in suites:
-            outcome, _ = self.test(suite)
+        for tests in suites:
+            outcome, _ = self.test(tests)
             if outcome != "survived":
-                command = " ".join(self.test_command(suite))
+                command = " ".join(self.test_command(tests))
                 raise RuntimeError(f"the tests fail before any change ({outcome}); see {command}")
 
-    def make(self, targets, parallel=None):
+    def make(self, parallel=None):
+        targets = self.options.targets or TARGETS
         command = ["cmake", "--build", str(self.build), "--target", *targets]
         if parallel:
             command += ["--parallel", str(parallel)]
         return run(command, self.root, timeout=self.options.build_timeout, lock=self.lock)
 
-    def test_command(self, suite):
+    def test_command(self, tests):
         options = self.options
-        return ["ctest", "--test-dir", str(self.build), "-R", options.tests or suite.tests,
+        return ["ctest", "--test-dir", str(self.build), "-R", tests,
                 "-E", WINDOW_TEST, "-j", str(options.test_jobs), "--timeout", str(options.timeout),
                 "--stop-on-failure", "--no-tests=error"]
 
-    def test(self, suite):
+    def test(self, tests):
         """(survived, caught or timeout, and what caught it)."""
-        command, most = self.test_command(suite), self.options.timeout * 4 + 60
+        command, most = self.test_command(tests), self.options.timeout * 4 + 60
         code, output = run(command, self.root, timeout=most, lock=self.lock)
         for left in LEFT_OUTSIDE:
             if left not in self.outside_before:
@@ -659,11 +659,11 @@ class Clone:
         try:
             self.write(change.path, change.apply(source).encode())
             started = time.monotonic()
-            code, _ = self.make(list(self.options.targets or suite_of(change.path).targets))
+            code, _ = self.make()
             built = time.monotonic()
             if code != 0:
                 return "not compiled", "", built - started, 0.0
-            outcome, by = self.test(suite_of(change.path))
+            outcome, by = self.test(self.options.tests or suite_of(change.path))
             return outcome, by, built - started, time.monotonic() - built
         finally:
             self.write(change.path, self.originals[change.path])
@@ -708,7 +708,7 @@ def options_from(argv):
     add("--jobs", type=int, default=1, help="clones that try changes at once (1)")
     add("--workdir", type=Path, default=ROOT / "build-mutate", help="where the clones are kept")
     add("--tests", help="ctest's regex for every file, in place of each folder's own")
-    add("--targets", nargs="+", help="what to build for every file, in place of each folder's own")
+    add("--targets", nargs="+", help="what to build for each change: all that the tests run")
     add("--timeout", type=int, default=20,
         help="seconds that one test may take (20); a change that outlasts it counts as caught")
     add("--test-jobs", type=int, help="tests that each clone runs at once (cores / jobs, 2 to 8)")
@@ -750,9 +750,7 @@ def main(argv):
     started = time.monotonic()
     count = min(options.jobs, len(changes))
     clones = [Clone(options.workdir / f"clone-{n + 1}", options) for n in range(count)]
-    suites = sorted({suite_of(c.path) for c in changes}, key=str)
-    if options.tests or options.targets:
-        suites = [Suite(tuple(options.targets or ANY_FOLDER.targets), options.tests or ".")]
+    suites = [options.tests] if options.tests else sorted({suite_of(c.path) for c in changes})
     work = queue.Queue()
     for change in changes:
         work.put(change)
