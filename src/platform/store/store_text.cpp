@@ -119,13 +119,15 @@ Reading read(std::string text) {
 }
 
 bool unreadable(std::string_view text, std::string_view key) {
-  for (std::size_t end = 0; !text.empty(); text.remove_prefix(std::min(end + 1, text.size()))) {
-    end = text.find_first_of(line_ends);
+  while (!text.empty()) {
+    // The last line may have no end.
+    const std::size_t end = std::min(text.find_first_of(line_ends), text.size());
     const std::string_view line = text.substr(0, end);
     std::vector<Entry> entries;
     if (trimmed(line.substr(0, line.find('='))).ends_with(key) && !read_line(line, entries)) {
       return true;
     }
+    text.remove_prefix(std::min(end + 1, text.size()));
   }
   return false;
 }
