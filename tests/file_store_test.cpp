@@ -85,9 +85,10 @@ TEST_F(FileStoreTest, ADamagedFileGivesItsReadableLinesAndIsKept) {
       {"out of range", "next=99999999999\nlevel=3\n", 3},
       {"huge", "level=3\n" + std::string(200'000, 'x') + "\n", 3},
       {"a byte longer than is read", "level=3\n" + std::string(longest - 8, ' ') + "\n", 3},
-      // The bound falls after "next=12", which is no value that the file holds.
+      // The bound falls after "next=12", which is no value that the file holds. The line before
+      // it is whole, so of a key twice the first kind stays.
       {"cut by the bound in a number",
-       "level=3\n" + std::string(longest - 16, ' ') + "\nnext=12345\n", 3},
+       "level=3\n" + std::string(longest - 27, ' ') + "\nlevel=true\nnext=12345\n", 3},
   };
   for (const auto& [damage, text, level] : cases) {
     SCOPED_TRACE(damage);
@@ -340,6 +341,11 @@ TEST_F(FileStoreTest, ASaveAmongManyKeysChangesOnlyWhatChangedAndKeepsTheirOrder
        "level=3\n" + many(7) + "new=1\n",
        {{"level", 4}},
        "level=4\n" + many(7) + "new=1\n"},
+      {"a value lowered beside another game's change",
+       "level=3\n" + many(),
+       "level=3\n" + many(7),
+       {{"level", 2}},
+       "level=2\n" + many(7)},
       {"another game's change, in another order",
        "level=3\n" + many(),
        many(7, true) + "level=3\n",

@@ -41,9 +41,8 @@ bool read_line(std::string_view line, std::vector<Entry>& entries) {
     entries.push_back({key, value == "true"});
     return true;
   }
-  if (value.size() > 1 && value[0] == '+' && std::isdigit(static_cast<unsigned char>(value[1]))) {
-    value.remove_prefix(1);
-  }
+  // A number may have a "+", which from_chars does not take; "+-" stays unreadable.
+  if (value.starts_with('+') && !value.starts_with("+-")) value.remove_prefix(1);
   const std::optional<int> number = parse_number<int>(value);
   if (number) entries.push_back({key, *number});
   return number.has_value();
@@ -111,7 +110,8 @@ Reading read(std::string text) {
     const auto end = static_cast<std::size_t>(line_end - rest.begin());
     if (!read_line(rest.substr(0, end), lines)) reading.damaged = true;
     if (lines.size() == 256) take_lines(reading.entries);
-    rest.remove_prefix(rest.substr(end).starts_with("\r\n") ? end + 2 : end + 1);
+    // The "\n" of a "\r\n" ends an empty line, which holds nothing.
+    rest.remove_prefix(end + 1);
   }
   take_lines(reading.entries);
   reading.entries.share();
@@ -119,13 +119,15 @@ Reading read(std::string text) {
 }
 
 bool unreadable(std::string_view text, std::string_view key) {
-  for (std::size_t end = 0; !text.empty(); text.remove_prefix(std::min(end + 1, text.size()))) {
-    end = text.find_first_of(line_ends);
+  while (!text.empty()) {
+    // The last line may have no end.
+    const std::size_t end = std::min(text.find_first_of(line_ends), text.size());
     const std::string_view line = text.substr(0, end);
     std::vector<Entry> entries;
     if (trimmed(line.substr(0, line.find('='))).ends_with(key) && !read_line(line, entries)) {
       return true;
     }
+    text.remove_prefix(std::min(end + 1, text.size()));
   }
   return false;
 }
