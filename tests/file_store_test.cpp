@@ -511,20 +511,20 @@ TEST_F(FileStoreTest, AFolderThatCannotBeMadeOrReadIsNamedWithWhyUntilSavingWork
        "cannot read " + file.string() +
            " (Permission denied); progress will be saved once it can be read"},
   };
-  for (const auto& [name, block, unblock, said] : rows) {
-    SCOPED_TRACE(name);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     log.warnings.clear();
-    block();
+    row.block();
     std::thread([&] {
       hold_to_file_modes();
       FileStore store(file, log);
       store.set_int("level", 1);
       store.flush();
-      unblock();
+      row.unblock();
       store.flush();
     }).join();
     EXPECT_EQ(folder.read("home/.local/share/keysneak/progress"), "level=1\n");
-    EXPECT_THAT(log.warnings, ElementsAre(said, "saving " + file.string() + " works again"));
+    EXPECT_THAT(log.warnings, ElementsAre(row.said, "saving " + file.string() + " works again"));
     fs::remove_all(home);
   }
 }

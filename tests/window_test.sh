@@ -190,7 +190,7 @@ test_a_lost_marker_keeps_the_progress() {
   printf 'Get_Level=5\nGet_Current_Level=6\n' >"$store"
   start_game
   logged 'Get_Level============================================5' || fail "the progress was lost"
-  logged 'isRunMoreThanOnce restored' || fail "no word of the mend"
+  logged 'isRunMoreThanOnce was missing, now true' || fail "no word of the mend"
   kill -s TERM "$game"
   wait "$game" || fail "SIGTERM: exit $?"
   for line in isRunMoreThanOnce=true Get_Level=5 Get_Current_Level=6; do
