@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "hosts/replay/blind_graphics.h"
+#include "hosts/sdl/image_file.h"
 #include "hosts/sdl/resource_file.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_graphics.h"
@@ -163,6 +164,10 @@ TEST(ResourceFiles, WhatIsNotAPlainFileToReadIsRefusedAtOnceWithWhy) {
       EXPECT_THAT(log.warnings,
                   testing::ElementsAre(testing::HasSubstr(file.why), testing::HasSubstr(file.why)));
     }
+    // Nor is one that is read.
+    const int free_before = lowest_free_descriptor();
+    hosts::load_surface(hosts::resource_folder() / "Home.png");
+    EXPECT_EQ(lowest_free_descriptor(), free_before) << "a file that was read is left open";
   });
 }
 
