@@ -420,17 +420,21 @@ TEST_F(ImageLoading, TheReasonIsWhatWentWrongWithWhatLibpngWarnedOfFirst) {
   const std::string warned = with_chunks(cut, chunk("tRNS", std::string(6, '\0')));
   folder.write("cut.png", cut);
   folder.write("warned.png", warned);
-  const std::pair<const char*, const char*> files[] = {
+  struct Reason {
+    const char* name;
+    const char* ending;
+  };
+  const Reason files[] = {
       {"", ": cannot read it"},  // the folder itself
       {"cut.png", ": it ends too soon"},
       {"warned.png", ": it ends too soon (tRNS: invalid with alpha channel)"},
   };
-  for (const auto& [name, reason] : files) {
-    SCOPED_TRACE(name);
-    const hosts::OwnedFile file(std::fopen((folder / name).c_str(), "rb"));
+  for (const Reason& reason : files) {
+    SCOPED_TRACE(reason.name);
+    const hosts::OwnedFile file(std::fopen((folder / reason.name).c_str(), "rb"));
     ASSERT_TRUE(file);
-    EXPECT_THAT([&] { hosts::read_kept(file.get(), name); },
-                testing::ThrowsMessage<std::runtime_error>(testing::EndsWith(reason)));
+    EXPECT_THAT([&] { hosts::read_kept(file.get(), reason.name); },
+                testing::ThrowsMessage<std::runtime_error>(testing::EndsWith(reason.ending)));
   }
 }
 
