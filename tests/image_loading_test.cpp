@@ -232,7 +232,7 @@ std::string chunk(std::string_view kind, std::string_view data, bool damaged = f
 // Past the signature and the header chunk.
 constexpr std::size_t header_end = 8 + 25;
 
-// The same, with a header that says so and whose checksum fits.
+// With another size, in a header whose checksum fits.
 std::string with_whole_size(const std::string& png, std::uint32_t width, std::uint32_t height) {
   return png.substr(0, 8) + chunk("IHDR", with_size(png, width, height).substr(16, 13)) +
          png.substr(header_end);
@@ -678,7 +678,7 @@ TEST_F(ImageLoading, MemoryThatCannotBeHadIsGivenAsTheReason) {
 
 // A picture that cannot be saved throws, naming the file, whether its bytes are refused as it is
 // written or only as it is closed, or its pixels cannot be converted.
-TEST_F(ImageLoading, APictureThatCannotBeSavedIsNamedWithWhy) {
+TEST_F(ImageLoading, APictureThatCannotBeSavedIsNamed) {
   struct Save {
     OwnedSurface picture;
     std::filesystem::path file;
