@@ -16,6 +16,7 @@
 #include "hosts/sdl/image_file.h"
 #include "hosts/sdl/image_loader.h"
 #include "hosts/sdl/offscreen.h"
+#include "hosts/sdl/resource_file.h"
 #include "hosts/sdl/sdl_graphics.h"
 #include "support/listeners.h"
 #include "support/scratch_folder.h"
@@ -228,9 +229,25 @@ std::string chunk(std::string_view kind, std::string_view data, bool damaged = f
          big_endian(damaged ? ~checksum : checksum);
 }
 
+// Past the signature and the header chunk.
+constexpr std::size_t header_end = 8 + 25;
+
+// With another size, in a header whose checksum fits.
+std::string with_whole_size(const std::string& png, std::uint32_t width, std::uint32_t height) {
+  return png.substr(0, 8) + chunk("IHDR", with_size(png, width, height).substr(16, 13)) +
+         png.substr(header_end);
+}
+
+// Chunks of a kind that no reader knows, a MiB each: cheap to skip, and far more than a small
+// picture needs, though not too large for a resource.
+std::string private_chunks(int count) {
+  std::string chunks;
+  for (int i = 0; i < count; ++i) chunks += chunk("prVt", std::string(1 << 20, 'x'));
+  return chunks;
+}
+
 // With chunks after its header, where libpng meets them before the pixels.
 std::string with_chunks(std::string png, const std::string& chunks) {
-  constexpr std::size_t header_end = 8 + 25;
   return png.insert(header_end, chunks);
 }
 
@@ -262,17 +279,19 @@ TEST_F(ImageLoading, AFileThatCannotBeDecodedIsNamedWithWhy) {
       {"largest.png", with_size(plain, 4294967295, 4294967295), "is larger", true},
       {"wide.png", with_size(plain, 4097, 2), "4097 × 2 pixels is larger", true},
       {"tall.png", with_size(plain, 3, 4097), "3 × 4097 pixels is larger", true},
+      {"top_byte.png", with_size(plain, 0x01000003, 2), "16777219 × 2 pixels is larger", true},
+      // At the bound, it is decoded, and found to hold the pixels of a smaller one.
+      {"widest.png", with_whole_size(plain, 4096, 2), "Not enough image data", false},
+      {"tallest.png", with_whole_size(plain, 3, 4096), "Not enough image data", false},
+      // Its size is known from its opening alone.
+      {"opening.png", plain.substr(0, 24), "ends too soon", false},
       {"words.png", "no picture, only words", "not a PNG picture", true},
       {"signature.png", plain.substr(0, 8), "ends too soon", true},
       {"headless.png", plain.substr(0, 8) + chunk("IDAT", "pixels") + plain.substr(8),
        "its header is damaged", true},
   };
-  // Its chunks are cheap to skip, but no picture of its size needs so many, though its file is not
-  // too large for a resource.
-  std::string padding;
-  for (int i = 0; i < 12; ++i) padding += chunk("prVt", std::string(1 << 20, 'x'));
-  files.push_back(
-      {"padded.png", with_chunks(plain, padding), "chunks are longer than a picture", false});
+  files.push_back({"padded.png", with_chunks(plain, private_chunks(12)),
+                   "chunks are longer than a picture", false});
   // One of 44 bytes, whose chunk of one kind or another declares 2 GiB.
   for (const char* kind : {"tEXt", "zTXt", "iTXt", "sPLT"}) {
     files.push_back({std::string("declares_2_gib_") + kind + ".png",
@@ -323,6 +342,14 @@ TEST_F(ImageLoading, ChunksThatTheGameDoesNotUseAreSkipped) {
     ASSERT_TRUE(loaded.kept.pixels);
     EXPECT_EQ(pixels(loaded), pixels(wanted));
   }
+
+  // What a small picture may not carry, one whose pixels take as much room may.
+  hosts::save_png(*stripes(1024, 1024), folder / "large.png");
+  const hosts::LoadedPng large = hosts::load_kept(folder / "large.png");
+  folder.write("padded.png", with_chunks(folder.read("large.png"), private_chunks(12)));
+  const hosts::LoadedPng padded = hosts::load_kept(folder / "padded.png");
+  ASSERT_TRUE(padded.kept.pixels);
+  EXPECT_EQ(pixels(padded), pixels(large));
 }
 
 // A software renderer of the size of the stripes, which draws textures at their own size,
@@ -381,6 +408,33 @@ TEST_F(ImageLoading, OnlyTheFirstDamageIsToldAndOnceAndThePictureShows) {
                 testing::ElementsAre(testing::AllOf(testing::HasSubstr("damaged.png"),
                                                     testing::HasSubstr("tEXt: CRC error"),
                                                     testing::Not(testing::HasSubstr("abCd")))));
+  }
+}
+
+// A file that cannot be read is not taken for one cut short, and what libpng warned of before it
+// gave up is told beside its error: often it is what went wrong.
+TEST_F(ImageLoading, TheReasonIsWhatWentWrongWithWhatLibpngWarnedOfFirst) {
+  const std::string plain = small_png(folder, {});
+  const std::string cut = plain.substr(0, plain.size() - 20);
+  // RGBA has no room for a clear colour.
+  const std::string warned = with_chunks(cut, chunk("tRNS", std::string(6, '\0')));
+  folder.write("cut.png", cut);
+  folder.write("warned.png", warned);
+  struct Reason {
+    const char* name;
+    const char* ending;
+  };
+  const Reason files[] = {
+      {"", ": cannot read it"},  // the folder itself
+      {"cut.png", ": it ends too soon"},
+      {"warned.png", ": it ends too soon (tRNS: invalid with alpha channel)"},
+  };
+  for (const Reason& reason : files) {
+    SCOPED_TRACE(reason.name);
+    const hosts::OwnedFile file(std::fopen((folder / reason.name).c_str(), "rb"));
+    ASSERT_TRUE(file);
+    EXPECT_THAT([&] { hosts::read_kept(file.get(), reason.name); },
+                testing::ThrowsMessage<std::runtime_error>(testing::EndsWith(reason.ending)));
   }
 }
 
@@ -497,6 +551,13 @@ TEST_P(Kinds, KeepTheirPixelsInterlacedOrNot) {
       const auto row = hosts::row_of(*loaded.kept.pixels, y);
       EXPECT_EQ(std::vector(row.begin(), row.end()), picture.pixels[y]) << "row " << y;
     }
+    // And all of them, as the window's icon takes them.
+    const OwnedSurface whole = hosts::load_surface(folder / "kind.png");
+    ASSERT_EQ(whole->h, kind_height);
+    for (int y = 0; y < kind_height; ++y) {
+      const auto row = hosts::row_of(*whole, y);
+      EXPECT_EQ(std::vector(row.begin(), row.end()), picture.pixels[y]) << "whole, row " << y;
+    }
   }
 }
 
@@ -604,6 +665,35 @@ TEST_F(ImageLoading, MemoryThatCannotBeHadIsGivenAsTheReason) {
   for (const auto& [what, fail] : failures) {
     EXPECT_THAT(fail, testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
                           testing::StartsWith(what), testing::EndsWith(": out of memory"))));
+  }
+  // Of a surface, SDL says so itself, and keeps saying so on this thread until it is cleared.
+  EXPECT_THAT(
+      [&] {
+        const MemoryLimit limit;
+        hosts::load_surface(folder / "stripes.png");
+      },
+      testing::ThrowsMessage<std::runtime_error>(testing::StartsWith("cannot hold an image: ")));
+  SDL_ClearError();
+}
+
+// A picture that cannot be saved throws, naming the file, whether its bytes are refused as it is
+// written or only as it is closed, or its pixels cannot be converted.
+TEST_F(ImageLoading, APictureThatCannotBeSavedIsNamed) {
+  struct Save {
+    OwnedSurface picture;
+    std::filesystem::path file;
+  };
+  const Save saves[] = {
+      {stripes(), "/dev/full"},
+      {stripes(3, 2), "/dev/full"},  // all of it in stdio's buffer until it is closed
+      {OwnedSurface(SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 8, SDL_PIXELFORMAT_INDEX8)),
+       folder / "indexed.png"},
+  };
+  for (const Save& save : saves) {
+    SCOPED_TRACE(save.file);
+    EXPECT_THAT([&] { hosts::save_png(*save.picture, save.file); },
+                testing::ThrowsMessage<std::runtime_error>(
+                    testing::StartsWith("cannot write " + save.file.string())));
   }
 }
 

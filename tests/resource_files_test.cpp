@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -16,9 +17,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "hosts/replay/blind_graphics.h"
+#include "hosts/sdl/image_file.h"
 #include "hosts/sdl/resource_file.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_graphics.h"
@@ -37,6 +40,13 @@ void make_socket(const std::filesystem::path& file) {
     throw std::runtime_error("cannot make the socket " + file.string());
   }
   close(listening);
+}
+
+// The descriptor that the next file opened would have.
+int lowest_free_descriptor() {
+  const int descriptor = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  close(descriptor);
+  return descriptor;
 }
 
 // Runs it on a thread of its own that is held to the files' modes, as a player is, even where the
@@ -94,9 +104,9 @@ class PipeWatch {
 TEST(ResourceFiles, WhatIsNotAPlainFileToReadIsRefusedAtOnceWithWhy) {
   const ScratchFolder folder;
   struct Unfit {
-    const char* name;
+    std::string name;
     std::function<void(const std::filesystem::path&)> make;
-    const char* why;
+    std::string why;
   };
   const Unfit files[] = {
       {"missing", [](auto&) {}, "there is no such file"},
@@ -108,6 +118,10 @@ TEST(ResourceFiles, WhatIsNotAPlainFileToReadIsRefusedAtOnceWithWhy) {
        "it is a device"},
       {"loop", [](auto& file) { std::filesystem::create_symlink(file.filename(), file); },
        "its links go round in a loop"},
+      {"plain/inside", [&](auto& file) { folder.write(file.parent_path().filename(), "words"); },
+       "a part of its path is not a folder"},
+      // Told in the system's words, as is every error that has none of ours.
+      {std::string(300, 'n'), [](auto&) {}, std::generic_category().message(ENAMETOOLONG)},
       {"secret",
        [&](auto& file) {
          folder.write(file.filename(), "words");
@@ -133,6 +147,7 @@ TEST(ResourceFiles, WhatIsNotAPlainFileToReadIsRefusedAtOnceWithWhy) {
     hosts::BlindGraphics blind(folder / "");
     for (const Unfit& file : files) {
       SCOPED_TRACE(file.name);
+      const int free_before = lowest_free_descriptor();
       const auto named_with_why = testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
           testing::HasSubstr((folder / file.name).string()), testing::HasSubstr(file.why)));
       EXPECT_THAT([&] { graphics.load_image(file.name); }, named_with_why);
@@ -140,6 +155,7 @@ TEST(ResourceFiles, WhatIsNotAPlainFileToReadIsRefusedAtOnceWithWhy) {
       EXPECT_THAT([&] { graphics.render_text("words", file.name, 20); }, named_with_why);
       EXPECT_THAT([&] { blind.load_image(file.name); }, named_with_why);
       EXPECT_THAT([&] { blind.render_text("words", file.name, 20); }, named_with_why);
+      EXPECT_EQ(lowest_free_descriptor(), free_before) << "a refused file is left open";
 
       log.warnings.clear();
       audio->play_music(file.name);
@@ -148,6 +164,10 @@ TEST(ResourceFiles, WhatIsNotAPlainFileToReadIsRefusedAtOnceWithWhy) {
       EXPECT_THAT(log.warnings,
                   testing::ElementsAre(testing::HasSubstr(file.why), testing::HasSubstr(file.why)));
     }
+    // Nor is one that is read.
+    const int free_before = lowest_free_descriptor();
+    hosts::load_surface(hosts::resource_folder() / "Home.png");
+    EXPECT_EQ(lowest_free_descriptor(), free_before) << "a file that was read is left open";
   });
 }
 

@@ -31,8 +31,8 @@ const char* not_plain(mode_t mode) {
   if (S_ISDIR(mode)) return "it is a folder";
   if (S_ISFIFO(mode)) return "it is a named pipe, not a plain file";
   if (S_ISSOCK(mode)) return "it is a socket, not a plain file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a plain file";
-  return "it is not a plain file";
+  // stat follows links, so what is left is a device.
+  return "it is a device, not a plain file";
 }
 
 // Why a file that is open cannot be a resource, or nothing.
