@@ -289,5 +289,18 @@ TEST_F(FileStoreTest, NothingOfTheLockIsLeftByAGameKilledRightAfterItMovedAnOwne
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
+// Games of other players that share the folder judge them, so all may read them.
+TEST_F(FileStoreTest, TheLockFileAndTheOwnerFileAreMadeForEveryGameToRead) {
+  const mode_t umask_before = umask(022);
+  const auto game = writer(file, "level", 1, {"NO_LOCKS", "STALL"}, quick);
+  umask(umask_before);
+  game->say("go");
+  ASSERT_TRUE(game->wait_until_stopped());
+  EXPECT_EQ(fs::status(folder / "progress.lock").permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(folder / "progress.owner").permissions(), fs::perms(0644));
+  game->kill(SIGCONT);
+  finish(*game);
+}
+
 }  // namespace
 }  // namespace tests
