@@ -33,7 +33,7 @@ std::string host_name() {
 }
 
 // The words that the game in `process` writes, with a number that no hold of its drew.
-std::string words_of(pid_t process) {
+std::string words_of(pid_t process, const std::string& host = host_name()) {
   std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
   const std::string text{std::istreambuf_iterator<char>(stat), {}};
   // Field 22, when the process began, is the 20th after the name in brackets.
@@ -42,7 +42,7 @@ std::string words_of(pid_t process) {
   for (int field = 3; field <= 22; ++field) fields >> start;
   struct stat space{};
   ::stat("/proc/self/ns/pid", &space);
-  return std::to_string(process) + " " + host_name() + " " + start + " 0badcafe " +
+  return std::to_string(process) + " " + host + " " + start + " 0badcafe " +
          std::to_string(space.st_ino) + "\n";
 }
 
@@ -108,10 +108,12 @@ TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalledNor
 }
 
 TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMayHoldIsNot) {
+  // As long as a machine's name may be.
+  const std::string host(64, 'h');
   const std::string gone = std::to_string(an_ended_process());
   // It began after the owner files were made, five seconds before.
   const ChildProcess later = a_living_process();
-  const std::string here_and_now = std::to_string(later.pid()) + " " + host_name();
+  const std::string here_and_now = std::to_string(later.pid()) + " " + host;
   const struct {
     const char* name;
     std::string words;
@@ -124,10 +126,10 @@ TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMa
       {"naming no game", "a game\n", true, {}},
       // As after the clock was set back.
       {"naming no game, dated hours ahead", "", true, {}, -3h},
-      {"of a process that has ended", gone + " " + host_name() + "\n", true, {}},
+      {"of a process that has ended", gone + " " + host + "\n", true, {}},
       {"of a process that began after it", here_and_now + "\n", true, {}},
       {"of a process that began at another time", here_and_now + " 1 0badcafe\n", true, {}},
-      {"of a process that no pid here can be", "4294967297 " + host_name() + "\n", true, {}},
+      {"of a process that no pid here can be", "4294967297 " + host + "\n", true, {}},
       // The game holds one at a time: this one it left.
       {"of the game itself, from another hold", "", true, {}, 5s, true},
       // It may be a game of another machine that shares the folder.
@@ -137,19 +139,19 @@ TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMa
        {"another game (process 4294967297 on host elsewhere) has held"}},
       // Or of a sandbox on this one, whose pids mean other processes here, or none.
       {"of a process that has ended, in another sandbox",
-       gone + " " + host_name() + " 1 0badcafe 1\n",
+       gone + " " + host + " 1 0badcafe 1\n",
        false,
        {"another game (process " + gone + " in another sandbox on this host) has held"}},
       {"of a process that began at another time, in another sandbox",
-       "1 " + host_name() + " 1 0badcafe 1\n",
+       "1 " + host + " 1 0badcafe 1\n",
        false,
        {"another game (process 1 in another sandbox on this host) has held"}},
   };
   for (const auto& [name, words, cleared, said, age, the_games_own] : rows) {
     SCOPED_TRACE(name);
     const ScratchFolder here;
-    const auto game = writer(here / "progress", "level", 2, {"NO_LOCKS"}, quick);
-    here.write("progress.owner", the_games_own ? words_of(game->pid()) : words);
+    const auto game = writer(here / "progress", "level", 2, {"NO_LOCKS", "HOST=" + host}, quick);
+    here.write("progress.owner", the_games_own ? words_of(game->pid(), host) : words);
     fs::last_write_time(here / "progress.owner", fs::file_time_type::clock::now() - age);
     EXPECT_THAT(save_and_close(*game), ElementsAreArray(saying(said)));
     EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 2);

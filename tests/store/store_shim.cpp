@@ -22,6 +22,7 @@
 //   KEYSNEAK_SHIM_KILL_ASIDE the first rename of the owner file kills the process right after it
 //   KEYSNEAK_SHIM_UNREAD_SWAP what the first swap of two files put in the draft's place cannot
 //                            be opened to be read
+//   KEYSNEAK_SHIM_HOST=NAME  the machine is named NAME
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +34,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -147,6 +149,14 @@ extern "C" ssize_t read(int handle, void* bytes, size_t count) {
 extern "C" int close(int handle) {
   if (is_cut(handle)) cut[handle] = false;
   return real<int(int)>("close")(handle);
+}
+
+extern "C" int gethostname(char* name, size_t length) {
+  const char* host = std::getenv("KEYSNEAK_SHIM_HOST");
+  if (!host) return real<int(char*, size_t)>("gethostname")(name, length);
+  // As the kernel gives it: cut to the length, and then with no end.
+  std::strncpy(name, host, length);
+  return 0;
 }
 
 extern "C" int flock(int handle, int operation) {
