@@ -2,11 +2,13 @@
 // of file systems, made to happen every time.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "platform/store/file_store.h"
 #include "store/store_test.h"
@@ -475,20 +477,26 @@ TEST_F(FileStoreTest, WhereTheLockFileCannotBeUsedTheGameSaysWhatItLocksInstead)
   }
 }
 
-// As where a launcher closed it: the lock may be the game's first descriptor.
-TEST_F(FileStoreTest, AGameWithoutAStandardInputLetsGoOfItsLockAfterEachSave) {
+// Without a standard input, as where a launcher closed it, the lock may be its first descriptor.
+TEST_F(FileStoreTest, AfterItsSavesAGameHoldsNothingOfItsLockEvenWithoutAStandardInput) {
   const struct {
     const char* name;
-    bool lock_a_folder;
+    const char* lock;  // in place of a lock file, or none
     std::vector<std::string> said;
   } rows[] = {
-      {"the lock file", false, {}},
-      {"its folder", true, {"progress.lock (a folder); locking its folder instead"}},
+      {"the lock file", nullptr, {}},
+      {"its folder", "folder", {"progress.lock (a folder); locking its folder instead"}},
+      // Which it opened, and closes before it locks the folder.
+      {"its folder, the lock file a pipe",
+       "pipe",
+       {"progress.lock (not a plain file); locking its folder instead"}},
   };
-  for (const auto& [name, lock_a_folder, said] : rows) {
+  for (const auto& [name, lock, said] : rows) {
     SCOPED_TRACE(name);
     const ScratchFolder here;
-    if (lock_a_folder) fs::create_directory(here / "progress.lock");
+    const std::string_view in_place = lock ? lock : "";
+    if (in_place == "folder") fs::create_directory(here / "progress.lock");
+    if (in_place == "pipe") mkfifo((here / "progress.lock").c_str(), 0600);
     ChildProcess game([&](const ChildProcess& parent) {
       close(STDIN_FILENO);
       WarningLog warnings;
@@ -503,7 +511,7 @@ TEST_F(FileStoreTest, AGameWithoutAStandardInputLetsGoOfItsLockAfterEachSave) {
       return 0;
     });
     EXPECT_THAT(warnings_until(game, "saved"), ElementsAreArray(saying(said)));
-    const fs::path locked = lock_a_folder ? here / "" : here / "progress.lock";
+    const fs::path locked = lock ? here / "" : here / "progress.lock";
     const int handle = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_EQ(flock(handle, LOCK_EX | LOCK_NB), 0) << "the game still holds it";
     close(handle);
