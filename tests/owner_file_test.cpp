@@ -292,7 +292,7 @@ TEST_F(FileStoreTest, NothingOfTheLockIsLeftByAGameKilledRightAfterItMovedAnOwne
 }
 
 // Games of other players that share the folder judge them, so all may read them.
-TEST_F(FileStoreTest, TheLockFileAndTheOwnerFileAreMadeForEveryGameToRead) {
+TEST_F(FileStoreTest, WhileAGameHoldsTheOwnerFileItNamesTheHoldForEveryGameToRead) {
   const mode_t umask_before = umask(022);
   const auto game = writer(file, "level", 1, {"NO_LOCKS", "STALL"}, quick);
   umask(umask_before);
@@ -300,6 +300,13 @@ TEST_F(FileStoreTest, TheLockFileAndTheOwnerFileAreMadeForEveryGameToRead) {
   ASSERT_TRUE(game->wait_until_stopped());
   EXPECT_EQ(fs::status(folder / "progress.lock").permissions(), fs::perms(0644));
   EXPECT_EQ(fs::status(folder / "progress.owner").permissions(), fs::perms(0644));
+  // With a number of its own in place of the one drawn.
+  const std::string words = words_of(game->pid());
+  const std::string owner = folder.read("progress.owner");
+  const std::size_t drawn = words.find("0badcafe");
+  ASSERT_EQ(owner.size(), words.size()) << owner;
+  EXPECT_EQ(owner.substr(0, drawn) + "0badcafe" + owner.substr(drawn + 8), words);
+  EXPECT_THAT(owner.substr(drawn, 8), testing::MatchesRegex("[0-9a-f]{8}"));
   game->kill(SIGCONT);
   finish(*game);
 }
