@@ -129,6 +129,12 @@ TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMa
       {"of a process that has ended", gone + " " + host + "\n", true, {}},
       {"of a process that began after it", here_and_now + "\n", true, {}},
       {"of a process that began at another time", here_and_now + " 1 0badcafe\n", true, {}},
+      // Its words say so, though its time does not.
+      {"of a process that began at another time, made just now",
+       here_and_now + " 1 0badcafe\n",
+       true,
+       {},
+       0s},
       {"of a process that no pid here can be", "4294967297 " + host + "\n", true, {}},
       // The game holds one at a time: this one it left.
       {"of the game itself, from another hold", "", true, {}, 5s, true},
