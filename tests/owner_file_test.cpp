@@ -166,6 +166,24 @@ TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMa
   later.say("done");
 }
 
+// In a sandbox whose /proc shows nothing, or another's processes, a pid there may mean any process.
+TEST_F(FileStoreTest, WhereProcIsNotTheGamesOwnAnOwnerFileOfALivingProcessIsNotJudgedByItsStart) {
+  const ChildProcess living = a_living_process();
+  const std::string pid = std::to_string(living.pid());
+  const std::string words = pid + " " + host_name() + " 1 0badcafe\n";
+  for (const char* trouble : {"NO_PROC", "PROC_SELF=1"}) {
+    SCOPED_TRACE(trouble);
+    const ScratchFolder here;
+    const auto game = writer(here / "progress", "level", 1, {"NO_LOCKS", trouble}, quick);
+    here.write("progress.owner", words);
+    EXPECT_THAT(save_and_close(*game),
+                ElementsAre(HasSubstr("another game (process " + pid + ") has held")));
+    EXPECT_EQ(here.read("progress.owner"), words);
+    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 1);
+  }
+  living.say("done");
+}
+
 TEST_F(FileStoreTest, AnOwnerFileThatIsNotAPlainFileIsNamedAndLeftAlone) {
   const struct {
     const char* name;

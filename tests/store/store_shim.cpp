@@ -23,6 +23,8 @@
 //   KEYSNEAK_SHIM_UNREAD_SWAP what the first swap of two files put in the draft's place cannot
 //                            be opened to be read
 //   KEYSNEAK_SHIM_HOST=NAME  the machine is named NAME
+//   KEYSNEAK_SHIM_NO_PROC    /proc shows nothing, as in a sandbox that has none
+//   KEYSNEAK_SHIM_PROC_SELF=N /proc/self is process N, as in a sandbox that sees the machine's
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,7 +103,15 @@ void appear(const char* store) {
   }
 }
 
+bool refused_as_unseen(const char* path) {
+  if (!asked("KEYSNEAK_SHIM_NO_PROC") || !std::string_view(path).starts_with("/proc/"))
+    return false;
+  errno = ENOENT;
+  return true;
+}
+
 int opened(const char* path, int flags, mode_t mode, int (*open_it)(const char*, int, ...)) {
+  if (refused_as_unseen(path)) return -1;
   if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY && refused_as_read_only()) return -1;
   if (unreadable_draft[0] && std::string_view(path) == unreadable_draft) {
     unreadable_draft[0] = '\0';
@@ -135,6 +145,22 @@ extern "C" int open(const char* path, int flags, ...) {
   const mode_t mode = mode_of(flags, arguments);
   va_end(arguments);
   return opened(path, flags, mode, real<int(const char*, int, ...)>("open"));
+}
+
+extern "C" ssize_t readlink(const char* path, char* text, size_t size) {
+  if (refused_as_unseen(path)) return -1;
+  const char* self = std::getenv("KEYSNEAK_SHIM_PROC_SELF");
+  if (self && std::string_view(path) == "/proc/self") {
+    const size_t length = std::min(std::strlen(self), size);
+    std::memcpy(text, self, length);
+    return static_cast<ssize_t>(length);
+  }
+  return real<ssize_t(const char*, char*, size_t)>("readlink")(path, text, size);
+}
+
+extern "C" int stat(const char* path, struct stat* status) {
+  if (refused_as_unseen(path)) return -1;
+  return real<int(const char*, struct stat*)>("stat")(path, status);
 }
 
 extern "C" ssize_t read(int handle, void* bytes, size_t count) {
