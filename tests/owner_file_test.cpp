@@ -332,7 +332,31 @@ TEST_F(FileStoreTest, WhileAGameHoldsTheOwnerFileItNamesTheHoldForEveryGameToRea
   EXPECT_EQ(owner.substr(0, drawn) + "0badcafe" + owner.substr(drawn + 8), words);
   EXPECT_THAT(owner.substr(drawn, 8), testing::MatchesRegex("[0-9a-f]{8}"));
   game->kill(SIGCONT);
-  finish(*game);
+  warnings_until(*game, "saved");
+  // Nor does it keep the owner file open once it has let go.
+  for (const fs::directory_entry& open_one :
+       fs::directory_iterator("/proc/" + std::to_string(game->pid()) + "/fd")) {
+    EXPECT_THAT(fs::read_symlink(open_one.path()).string(), testing::Not(HasSubstr("progress")));
+  }
+  game->say("close");
+  EXPECT_EQ(game->wait(), 0);
+}
+
+TEST_F(FileStoreTest, FilesBesideTheOwnerFileThatNoGameMovedAsideAreLeftAlone) {
+  const std::string gone = std::to_string(an_ended_process());
+  const std::string theirs = "1 elsewhere 1 0badcafe\n";
+  // No pid: a game names what it moves aside by its own.
+  folder.write("progress.owner.aside-x", theirs);
+  folder.write("progress.owner.aside-0", theirs);
+  folder.write("progress.owner.aside-", theirs);
+  // Not to be read as an owner file.
+  fs::create_directory(folder / ("progress.owner.aside-" + gone));
+  save_and_close(*writer(file, "level", 1, {"NO_LOCKS"}, quick));
+  EXPECT_THAT(files_in(folder),
+              testing::UnorderedElementsAre("progress", "progress.lock", "progress.owner.aside-",
+                                            "progress.owner.aside-0", "progress.owner.aside-x",
+                                            "progress.owner.aside-" + gone));
+  EXPECT_EQ(folder.read("progress.owner.aside-x"), theirs);
 }
 
 }  // namespace
