@@ -71,7 +71,7 @@ TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalledNor
   } rows[] = {
       {"for a while", 150, 30, 10, {}},
       // However often they hand it on, it waits ten patiences at most.
-      {"for ever", 40, 0, 4, {"saving without waiting for it"}},
+      {"for ever", 40, 0, 4, {"could not lock"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -182,6 +182,16 @@ TEST_F(FileStoreTest, WhereProcIsNotTheGamesOwnAnOwnerFileOfALivingProcessIsNotJ
     EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 1);
   }
   living.say("done");
+}
+
+TEST_F(FileStoreTest, AnOwnerFileLetGoOfAsTheGameLooksAtItIsTakenAtOnce) {
+  folder.write("progress.owner", "1 elsewhere 1 0badcafe\n");
+  const auto game = start_writer(file, "level", 1, {"NO_LOCKS", "LET_GO"}, quick);
+  EXPECT_THAT(ready(*game),
+              ElementsAre(HasSubstr("no locks on its file system); locking with " +
+                                    (folder / "progress.owner").string() + " instead")));
+  EXPECT_THAT(save_and_close(*game), IsEmpty());
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
 TEST_F(FileStoreTest, AnOwnerFileThatIsNotAPlainFileIsNamedAndLeftAlone) {

@@ -22,6 +22,7 @@
 //   KEYSNEAK_SHIM_KILL_ASIDE the first rename of the owner file kills the process right after it
 //   KEYSNEAK_SHIM_UNREAD_SWAP what the first swap of two files put in the draft's place cannot
 //                            be opened to be read
+//   KEYSNEAK_SHIM_LET_GO     just after the game first finds an owner file there, its game lets go
 //   KEYSNEAK_SHIM_HOST=NAME  the machine is named NAME
 //   KEYSNEAK_SHIM_NO_PROC    /proc shows nothing, as in a sandbox that has none
 //   KEYSNEAK_SHIM_PROC_SELF=N /proc/self is process N, as in a sandbox that sees the machine's
@@ -112,6 +113,16 @@ bool refused_as_unseen(const char* path) {
 
 int opened(const char* path, int flags, mode_t mode, int (*open_it)(const char*, int, ...)) {
   if (refused_as_unseen(path)) return -1;
+  static bool let_go = false;
+  if (asked("KEYSNEAK_SHIM_LET_GO") && !let_go && std::string_view(path).ends_with(".owner") &&
+      (flags & O_EXCL)) {
+    const int handle = open_it(path, flags, mode);
+    if (handle >= 0 || errno != EEXIST) return handle;
+    let_go = true;
+    real<int(const char*)>("unlink")(path);
+    errno = EEXIST;
+    return -1;
+  }
   if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY && refused_as_read_only()) return -1;
   if (unreadable_draft[0] && std::string_view(path) == unreadable_draft) {
     unreadable_draft[0] = '\0';
