@@ -461,6 +461,12 @@ TEST_F(FileStoreTest, WhereTheLockFileCannotBeUsedTheGameSaysWhatItLocksInstead)
        false,
        false,
        "progress.lock (no locks on its file system); saving without a lock"},
+      // Nor one left that names no game.
+      {"without locks, on a full disk",
+       {"NO_LOCKS", "OWNER_FULL"},
+       false,
+       false,
+       "progress.lock (no locks on its file system); saving without a lock"},
   };
   for (const auto& [name, troubles, lock_a_folder, through_a_link, said] : rows) {
     SCOPED_TRACE(name);
@@ -474,6 +480,7 @@ TEST_F(FileStoreTest, WhereTheLockFileCannotBeUsedTheGameSaysWhatItLocksInstead)
     EXPECT_THAT(ready(*game), testing::Contains(HasSubstr(said)));
     game->say("close");
     EXPECT_EQ(game->wait(), 0);
+    EXPECT_FALSE(fs::exists(here / "real/progress.owner"));
   }
 }
 

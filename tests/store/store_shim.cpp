@@ -22,6 +22,7 @@
 //   KEYSNEAK_SHIM_KILL_ASIDE the first rename of the owner file kills the process right after it
 //   KEYSNEAK_SHIM_UNREAD_SWAP what the first swap of two files put in the draft's place cannot
 //                            be opened to be read
+//   KEYSNEAK_SHIM_OWNER_FULL nothing can be written into an owner file, as on a full disk
 //   KEYSNEAK_SHIM_LET_GO     just after the game first finds an owner file there, its game lets go
 //   KEYSNEAK_SHIM_HOST=NAME  the machine is named NAME
 //   KEYSNEAK_SHIM_NO_PROC    /proc shows nothing, as in a sandbox that has none
@@ -65,6 +66,8 @@ volatile std::sig_atomic_t unreadable = 0;
 char unreadable_draft[4096];
 // The handles of the store whose reads are cut.
 bool cut[1024];
+// The handles of owner files that cannot be written.
+bool full[1024];
 
 bool is_cut(int handle) {
   return handle >= 0 && handle < static_cast<int>(std::size(cut)) && cut[handle];
@@ -129,6 +132,11 @@ int opened(const char* path, int flags, mode_t mode, int (*open_it)(const char*,
     errno = EACCES;
     return -1;
   }
+  if (asked("KEYSNEAK_SHIM_OWNER_FULL") && std::string_view(path).ends_with(".owner")) {
+    const int handle = open_it(path, flags, mode);
+    if (handle >= 0 && handle < static_cast<int>(std::size(full))) full[handle] = true;
+    return handle;
+  }
   if (is_store(path) && (flags & O_ACCMODE) == O_RDONLY) {
     if (unreadable) {
       errno = EACCES;
@@ -183,8 +191,17 @@ extern "C" ssize_t read(int handle, void* bytes, size_t count) {
   return real<ssize_t(int, void*, size_t)>("read")(handle, bytes, count);
 }
 
+extern "C" ssize_t write(int handle, const void* bytes, size_t count) {
+  if (handle >= 0 && handle < static_cast<int>(std::size(full)) && full[handle]) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real<ssize_t(int, const void*, size_t)>("write")(handle, bytes, count);
+}
+
 extern "C" int close(int handle) {
   if (is_cut(handle)) cut[handle] = false;
+  if (handle >= 0 && handle < static_cast<int>(std::size(full))) full[handle] = false;
   return real<int(int)>("close")(handle);
 }
 
