@@ -228,9 +228,17 @@ TEST_F(FileStoreTest, AGameRemovesNoOwnerFileButTheOneItJudged) {
     folder.write("theirs.owner", theirs);
     fs::rename(folder / "theirs.owner", folder / "progress.owner");
   };
+  const auto replaced_as_it_is_cleared = [&](const std::string& replacement) {
+    folder.write("progress.owner", std::to_string(an_ended_process()) + " " + host_name() + "\n");
+    folder.write("theirs.owner", replacement);
+    const std::string replacing = "OWNER=" + (folder / "theirs.owner").string();
+    return save_and_close(*writer(file, "level", 1, {"NO_LOCKS", replacing}, quick));
+  };
+  const std::string also_ended = std::to_string(an_ended_process()) + " " + host_name() + "\n";
   const struct {
     const char* name;
     std::function<std::vector<std::string>()> save;
+    std::string left;  // none where empty
   } rows[] = {
       {"its own, replaced while it saved",
        [&] {
@@ -240,21 +248,23 @@ TEST_F(FileStoreTest, AGameRemovesNoOwnerFileButTheOneItJudged) {
          put_theirs();
          game->kill(SIGCONT);
          return finish(*game);
-       }},
+       },
+       theirs},
       {"an ended game's, replaced as it was cleared",
-       [&] {
-         folder.write("progress.owner",
-                      std::to_string(an_ended_process()) + " " + host_name() + "\n");
-         folder.write("theirs.owner", theirs);
-         const std::string replacing = "OWNER=" + (folder / "theirs.owner").string();
-         return save_and_close(*writer(file, "level", 1, {"NO_LOCKS", replacing}, quick));
-       }},
+       [&] { return replaced_as_it_is_cleared(theirs); }, theirs},
+      // Which it then judges as it did the first.
+      {"an ended game's, replaced by another ended game's as it was cleared",
+       [&] { return replaced_as_it_is_cleared(also_ended); }, ""},
   };
-  for (const auto& [name, save] : rows) {
+  for (const auto& [name, save, left] : rows) {
     SCOPED_TRACE(name);
     fs::remove(folder / "progress.owner");
     save();
-    EXPECT_EQ(folder.read("progress.owner"), theirs);
+    if (left.empty()) {
+      EXPECT_FALSE(fs::exists(folder / "progress.owner"));
+    } else {
+      EXPECT_EQ(folder.read("progress.owner"), left);
+    }
     EXPECT_EQ(FileStore(file, log).get_int("level"), 1);
   }
 }
