@@ -33,7 +33,7 @@ std::string host_name() {
 }
 
 // The words that the game in `process` writes, with a number that no hold of its drew.
-std::string words_of(pid_t process) {
+std::string words_of(pid_t process, const std::string& host = host_name()) {
   std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
   const std::string text{std::istreambuf_iterator<char>(stat), {}};
   // Field 22, when the process began, is the 20th after the name in brackets.
@@ -42,7 +42,7 @@ std::string words_of(pid_t process) {
   for (int field = 3; field <= 22; ++field) fields >> start;
   struct stat space{};
   ::stat("/proc/self/ns/pid", &space);
-  return std::to_string(process) + " " + host_name() + " " + start + " 0badcafe " +
+  return std::to_string(process) + " " + host + " " + start + " 0badcafe " +
          std::to_string(space.st_ino) + "\n";
 }
 
@@ -71,7 +71,7 @@ TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalledNor
   } rows[] = {
       {"for a while", 150, 30, 10, {}},
       // However often they hand it on, it waits ten patiences at most.
-      {"for ever", 40, 0, 4, {"saving without waiting for it"}},
+      {"for ever", 40, 0, 4, {"could not lock"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -108,10 +108,12 @@ TEST_F(FileStoreTest, GamesThatHandTheOwnerFileOnAreNotTakenForOneThatStalledNor
 }
 
 TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMayHoldIsNot) {
+  // As long as a machine's name may be.
+  const std::string host(64, 'h');
   const std::string gone = std::to_string(an_ended_process());
   // It began after the owner files were made, five seconds before.
   const ChildProcess later = a_living_process();
-  const std::string here_and_now = std::to_string(later.pid()) + " " + host_name();
+  const std::string here_and_now = std::to_string(later.pid()) + " " + host;
   const struct {
     const char* name;
     std::string words;
@@ -124,10 +126,16 @@ TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMa
       {"naming no game", "a game\n", true, {}},
       // As after the clock was set back.
       {"naming no game, dated hours ahead", "", true, {}, -3h},
-      {"of a process that has ended", gone + " " + host_name() + "\n", true, {}},
+      {"of a process that has ended", gone + " " + host + "\n", true, {}},
       {"of a process that began after it", here_and_now + "\n", true, {}},
       {"of a process that began at another time", here_and_now + " 1 0badcafe\n", true, {}},
-      {"of a process that no pid here can be", "4294967297 " + host_name() + "\n", true, {}},
+      // Its words say so, though its time does not.
+      {"of a process that began at another time, made just now",
+       here_and_now + " 1 0badcafe\n",
+       true,
+       {},
+       0s},
+      {"of a process that no pid here can be", "4294967297 " + host + "\n", true, {}},
       // The game holds one at a time: this one it left.
       {"of the game itself, from another hold", "", true, {}, 5s, true},
       // It may be a game of another machine that shares the folder.
@@ -137,25 +145,53 @@ TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMa
        {"another game (process 4294967297 on host elsewhere) has held"}},
       // Or of a sandbox on this one, whose pids mean other processes here, or none.
       {"of a process that has ended, in another sandbox",
-       gone + " " + host_name() + " 1 0badcafe 1\n",
+       gone + " " + host + " 1 0badcafe 1\n",
        false,
        {"another game (process " + gone + " in another sandbox on this host) has held"}},
       {"of a process that began at another time, in another sandbox",
-       "1 " + host_name() + " 1 0badcafe 1\n",
+       "1 " + host + " 1 0badcafe 1\n",
        false,
        {"another game (process 1 in another sandbox on this host) has held"}},
   };
   for (const auto& [name, words, cleared, said, age, the_games_own] : rows) {
     SCOPED_TRACE(name);
     const ScratchFolder here;
-    const auto game = writer(here / "progress", "level", 2, {"NO_LOCKS"}, quick);
-    here.write("progress.owner", the_games_own ? words_of(game->pid()) : words);
+    const auto game = writer(here / "progress", "level", 2, {"NO_LOCKS", "HOST=" + host}, quick);
+    here.write("progress.owner", the_games_own ? words_of(game->pid(), host) : words);
     fs::last_write_time(here / "progress.owner", fs::file_time_type::clock::now() - age);
     EXPECT_THAT(save_and_close(*game), ElementsAreArray(saying(said)));
     EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 2);
     EXPECT_EQ(fs::exists(here / "progress.owner"), !cleared);
   }
   later.say("done");
+}
+
+// In a sandbox whose /proc shows nothing, or another's processes, a pid there may mean any process.
+TEST_F(FileStoreTest, WhereProcIsNotTheGamesOwnAnOwnerFileOfALivingProcessIsNotJudgedByItsStart) {
+  const ChildProcess living = a_living_process();
+  const std::string pid = std::to_string(living.pid());
+  const std::string words = pid + " " + host_name() + " 1 0badcafe\n";
+  for (const char* trouble : {"NO_PROC", "PROC_SELF=1"}) {
+    SCOPED_TRACE(trouble);
+    const ScratchFolder here;
+    const auto game = writer(here / "progress", "level", 1, {"NO_LOCKS", trouble}, quick);
+    here.write("progress.owner", words);
+    EXPECT_THAT(save_and_close(*game),
+                ElementsAre(HasSubstr("another game (process " + pid + ") has held")));
+    EXPECT_EQ(here.read("progress.owner"), words);
+    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 1);
+  }
+  living.say("done");
+}
+
+TEST_F(FileStoreTest, AnOwnerFileLetGoOfAsTheGameLooksAtItIsTakenAtOnce) {
+  folder.write("progress.owner", "1 elsewhere 1 0badcafe\n");
+  const auto game = start_writer(file, "level", 1, {"NO_LOCKS", "LET_GO"}, quick);
+  EXPECT_THAT(ready(*game),
+              ElementsAre(HasSubstr("no locks on its file system); locking with " +
+                                    (folder / "progress.owner").string() + " instead")));
+  EXPECT_THAT(save_and_close(*game), IsEmpty());
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
 TEST_F(FileStoreTest, AnOwnerFileThatIsNotAPlainFileIsNamedAndLeftAlone) {
@@ -192,9 +228,17 @@ TEST_F(FileStoreTest, AGameRemovesNoOwnerFileButTheOneItJudged) {
     folder.write("theirs.owner", theirs);
     fs::rename(folder / "theirs.owner", folder / "progress.owner");
   };
+  const auto replaced_as_it_is_cleared = [&](const std::string& replacement) {
+    folder.write("progress.owner", std::to_string(an_ended_process()) + " " + host_name() + "\n");
+    folder.write("theirs.owner", replacement);
+    const std::string replacing = "OWNER=" + (folder / "theirs.owner").string();
+    return save_and_close(*writer(file, "level", 1, {"NO_LOCKS", replacing}, quick));
+  };
+  const std::string also_ended = std::to_string(an_ended_process()) + " " + host_name() + "\n";
   const struct {
     const char* name;
     std::function<std::vector<std::string>()> save;
+    std::string left;  // none where empty
   } rows[] = {
       {"its own, replaced while it saved",
        [&] {
@@ -204,21 +248,23 @@ TEST_F(FileStoreTest, AGameRemovesNoOwnerFileButTheOneItJudged) {
          put_theirs();
          game->kill(SIGCONT);
          return finish(*game);
-       }},
+       },
+       theirs},
       {"an ended game's, replaced as it was cleared",
-       [&] {
-         folder.write("progress.owner",
-                      std::to_string(an_ended_process()) + " " + host_name() + "\n");
-         folder.write("theirs.owner", theirs);
-         const std::string replacing = "OWNER=" + (folder / "theirs.owner").string();
-         return save_and_close(*writer(file, "level", 1, {"NO_LOCKS", replacing}, quick));
-       }},
+       [&] { return replaced_as_it_is_cleared(theirs); }, theirs},
+      // Which it then judges as it did the first.
+      {"an ended game's, replaced by another ended game's as it was cleared",
+       [&] { return replaced_as_it_is_cleared(also_ended); }, ""},
   };
-  for (const auto& [name, save] : rows) {
+  for (const auto& [name, save, left] : rows) {
     SCOPED_TRACE(name);
     fs::remove(folder / "progress.owner");
     save();
-    EXPECT_EQ(folder.read("progress.owner"), theirs);
+    if (left.empty()) {
+      EXPECT_FALSE(fs::exists(folder / "progress.owner"));
+    } else {
+      EXPECT_EQ(folder.read("progress.owner"), left);
+    }
     EXPECT_EQ(FileStore(file, log).get_int("level"), 1);
   }
 }
@@ -287,6 +333,50 @@ TEST_F(FileStoreTest, NothingOfTheLockIsLeftByAGameKilledRightAfterItMovedAnOwne
   ASSERT_THAT(files_in(folder), ElementsAre("progress.lock", StartsWith("progress.owner.aside-")));
   save_and_close(*writer(file, "level", 1, {"NO_LOCKS"}, quick));
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+}
+
+// Games of other players that share the folder judge them, so all may read them.
+TEST_F(FileStoreTest, WhileAGameHoldsTheOwnerFileItNamesTheHoldForEveryGameToRead) {
+  const mode_t umask_before = umask(022);
+  const auto game = writer(file, "level", 1, {"NO_LOCKS", "STALL"}, quick);
+  umask(umask_before);
+  game->say("go");
+  ASSERT_TRUE(game->wait_until_stopped());
+  EXPECT_EQ(fs::status(folder / "progress.lock").permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(folder / "progress.owner").permissions(), fs::perms(0644));
+  // With a number of its own in place of the one drawn.
+  const std::string words = words_of(game->pid());
+  const std::string owner = folder.read("progress.owner");
+  const std::size_t drawn = words.find("0badcafe");
+  ASSERT_EQ(owner.size(), words.size()) << owner;
+  EXPECT_EQ(owner.substr(0, drawn) + "0badcafe" + owner.substr(drawn + 8), words);
+  EXPECT_THAT(owner.substr(drawn, 8), testing::MatchesRegex("[0-9a-f]{8}"));
+  game->kill(SIGCONT);
+  warnings_until(*game, "saved");
+  // Nor does it keep the owner file open once it has let go.
+  for (const fs::directory_entry& open_one :
+       fs::directory_iterator("/proc/" + std::to_string(game->pid()) + "/fd")) {
+    EXPECT_THAT(fs::read_symlink(open_one.path()).string(), testing::Not(HasSubstr("progress")));
+  }
+  game->say("close");
+  EXPECT_EQ(game->wait(), 0);
+}
+
+TEST_F(FileStoreTest, FilesBesideTheOwnerFileThatNoGameMovedAsideAreLeftAlone) {
+  const std::string gone = std::to_string(an_ended_process());
+  const std::string theirs = "1 elsewhere 1 0badcafe\n";
+  // No pid: a game names what it moves aside by its own.
+  folder.write("progress.owner.aside-x", theirs);
+  folder.write("progress.owner.aside-0", theirs);
+  folder.write("progress.owner.aside-", theirs);
+  // Not to be read as an owner file.
+  fs::create_directory(folder / ("progress.owner.aside-" + gone));
+  save_and_close(*writer(file, "level", 1, {"NO_LOCKS"}, quick));
+  EXPECT_THAT(files_in(folder),
+              testing::UnorderedElementsAre("progress", "progress.lock", "progress.owner.aside-",
+                                            "progress.owner.aside-0", "progress.owner.aside-x",
+                                            "progress.owner.aside-" + gone));
+  EXPECT_EQ(folder.read("progress.owner.aside-x"), theirs);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // of file systems, made to happen every time.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "platform/store/file_store.h"
 #include "store/store_test.h"
@@ -434,6 +436,102 @@ TEST_F(FileStoreTest, AFirstSaveWhereFilesCannotBeSwappedReplacesNoneThatAppeare
   fs::remove(file);
   save_and_close(*game);
   EXPECT_EQ(folder.read("progress"), "level=1\nown=2\nappeared=1\n");
+}
+
+TEST_F(FileStoreTest, WhereTheLockFileCannotBeUsedTheGameSaysWhatItLocksInstead) {
+  const struct {
+    const char* name;
+    std::vector<std::string> troubles;
+    bool lock_a_folder;
+    bool through_a_link;  // the store's folder is reached through one
+    std::string said;
+  } rows[] = {
+      // Every game can lock the folder, and one that does keeps out those that lock it too.
+      {"a folder", {}, true, false, "progress.lock (a folder); locking its folder instead"},
+      {"a folder, without locks", {"NO_LOCKS"}, true, false, "(a folder); locking with "},
+      // Never the folder through a link, which may lead elsewhere meanwhile.
+      {"a folder, its folder reached through a link",
+       {},
+       true,
+       true,
+       "progress.lock (a folder); saving without a lock"},
+      // Usable to lock, but no owner file can be made.
+      {"without locks, on a file system that is read-only",
+       {"NO_LOCKS", "READ_ONLY"},
+       false,
+       false,
+       "progress.lock (no locks on its file system); saving without a lock"},
+      // Nor one left that names no game.
+      {"without locks, on a full disk",
+       {"NO_LOCKS", "OWNER_FULL"},
+       false,
+       false,
+       "progress.lock (no locks on its file system); saving without a lock"},
+  };
+  for (const auto& [name, troubles, lock_a_folder, through_a_link, said] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    fs::create_directory(here / "real");
+    fs::create_directory_symlink("real", here / "link");
+    if (lock_a_folder) fs::create_directory(here / "real/progress.lock");
+    if (!lock_a_folder) here.write("real/progress.lock", "");
+    const fs::path store = here / (through_a_link ? "link" : "real") / "progress";
+    const auto game = start_writer(store, "level", 1, troubles, quick);
+    EXPECT_THAT(ready(*game), testing::Contains(HasSubstr(said)));
+    game->say("close");
+    EXPECT_EQ(game->wait(), 0);
+    EXPECT_FALSE(fs::exists(here / "real/progress.owner"));
+  }
+}
+
+// Without a standard input, as where a launcher closed it, the lock may be its first descriptor.
+TEST_F(FileStoreTest, AfterItsSavesAGameHoldsNothingOfItsLockEvenWithoutAStandardInput) {
+  const struct {
+    const char* name;
+    const char* lock;  // in place of a lock file, or none
+    std::vector<std::string> said;
+  } rows[] = {
+      {"the lock file", nullptr, {}},
+      {"its folder", "folder", {"progress.lock (a folder); locking its folder instead"}},
+      // Which it opened, and closes before it locks the folder.
+      {"its folder, the lock file a pipe",
+       "pipe",
+       {"progress.lock (not a plain file); locking its folder instead"}},
+  };
+  for (const auto& [name, lock, said] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    const std::string_view in_place = lock ? lock : "";
+    if (in_place == "folder") fs::create_directory(here / "progress.lock");
+    if (in_place == "pipe") mkfifo((here / "progress.lock").c_str(), 0600);
+    ChildProcess game([&](const ChildProcess& parent) {
+      close(STDIN_FILENO);
+      WarningLog warnings;
+      FileStore store(here / "progress", warnings);
+      for (int value = 1; value <= 2; ++value) {
+        store.set_int("level", value);
+        store.flush();
+      }
+      for (const std::string& warning : warnings.warnings) parent.say("warning " + warning);
+      parent.say("saved");
+      parent.hear();
+      return 0;
+    });
+    EXPECT_THAT(warnings_until(game, "saved"), ElementsAreArray(saying(said)));
+    const fs::path locked = lock ? here / "" : here / "progress.lock";
+    const int handle = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(flock(handle, LOCK_EX | LOCK_NB), 0) << "the game still holds it";
+    close(handle);
+    const std::string folder_name = (here / "").string();
+    for (const fs::directory_entry& open_one :
+         fs::directory_iterator("/proc/" + std::to_string(game.pid()) + "/fd")) {
+      EXPECT_FALSE(fs::read_symlink(open_one.path()).string().starts_with(folder_name))
+          << "still open: " << fs::read_symlink(open_one.path());
+    }
+    game.say("done");
+    EXPECT_EQ(game.wait(), 0);
+    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 2);
+  }
 }
 
 }  // namespace

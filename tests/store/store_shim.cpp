@@ -22,6 +22,11 @@
 //   KEYSNEAK_SHIM_KILL_ASIDE the first rename of the owner file kills the process right after it
 //   KEYSNEAK_SHIM_UNREAD_SWAP what the first swap of two files put in the draft's place cannot
 //                            be opened to be read
+//   KEYSNEAK_SHIM_OWNER_FULL nothing can be written into an owner file, as on a full disk
+//   KEYSNEAK_SHIM_LET_GO     just after the game first finds an owner file there, its game lets go
+//   KEYSNEAK_SHIM_HOST=NAME  the machine is named NAME
+//   KEYSNEAK_SHIM_NO_PROC    /proc shows nothing, as in a sandbox that has none
+//   KEYSNEAK_SHIM_PROC_SELF=N /proc/self is process N, as in a sandbox that sees the machine's
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +38,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -60,6 +66,8 @@ volatile std::sig_atomic_t unreadable = 0;
 char unreadable_draft[4096];
 // The handles of the store whose reads are cut.
 bool cut[1024];
+// The handles of owner files that cannot be written.
+bool full[1024];
 
 bool is_cut(int handle) {
   return handle >= 0 && handle < static_cast<int>(std::size(cut)) && cut[handle];
@@ -99,12 +107,35 @@ void appear(const char* store) {
   }
 }
 
+bool refused_as_unseen(const char* path) {
+  if (!asked("KEYSNEAK_SHIM_NO_PROC") || !std::string_view(path).starts_with("/proc/"))
+    return false;
+  errno = ENOENT;
+  return true;
+}
+
 int opened(const char* path, int flags, mode_t mode, int (*open_it)(const char*, int, ...)) {
+  if (refused_as_unseen(path)) return -1;
+  static bool let_go = false;
+  if (asked("KEYSNEAK_SHIM_LET_GO") && !let_go && std::string_view(path).ends_with(".owner") &&
+      (flags & O_EXCL)) {
+    const int handle = open_it(path, flags, mode);
+    if (handle >= 0 || errno != EEXIST) return handle;
+    let_go = true;
+    real<int(const char*)>("unlink")(path);
+    errno = EEXIST;
+    return -1;
+  }
   if ((flags & (O_CREAT | O_ACCMODE)) != O_RDONLY && refused_as_read_only()) return -1;
   if (unreadable_draft[0] && std::string_view(path) == unreadable_draft) {
     unreadable_draft[0] = '\0';
     errno = EACCES;
     return -1;
+  }
+  if (asked("KEYSNEAK_SHIM_OWNER_FULL") && std::string_view(path).ends_with(".owner")) {
+    const int handle = open_it(path, flags, mode);
+    if (handle >= 0 && handle < static_cast<int>(std::size(full))) full[handle] = true;
+    return handle;
   }
   if (is_store(path) && (flags & O_ACCMODE) == O_RDONLY) {
     if (unreadable) {
@@ -135,6 +166,22 @@ extern "C" int open(const char* path, int flags, ...) {
   return opened(path, flags, mode, real<int(const char*, int, ...)>("open"));
 }
 
+extern "C" ssize_t readlink(const char* path, char* text, size_t size) {
+  if (refused_as_unseen(path)) return -1;
+  const char* self = std::getenv("KEYSNEAK_SHIM_PROC_SELF");
+  if (self && std::string_view(path) == "/proc/self") {
+    const size_t length = std::min(std::strlen(self), size);
+    std::memcpy(text, self, length);
+    return static_cast<ssize_t>(length);
+  }
+  return real<ssize_t(const char*, char*, size_t)>("readlink")(path, text, size);
+}
+
+extern "C" int stat(const char* path, struct stat* status) {
+  if (refused_as_unseen(path)) return -1;
+  return real<int(const char*, struct stat*)>("stat")(path, status);
+}
+
 extern "C" ssize_t read(int handle, void* bytes, size_t count) {
   if (is_cut(handle)) {
     const off_t at = lseek(handle, 0, SEEK_CUR);
@@ -144,9 +191,26 @@ extern "C" ssize_t read(int handle, void* bytes, size_t count) {
   return real<ssize_t(int, void*, size_t)>("read")(handle, bytes, count);
 }
 
+extern "C" ssize_t write(int handle, const void* bytes, size_t count) {
+  if (handle >= 0 && handle < static_cast<int>(std::size(full)) && full[handle]) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real<ssize_t(int, const void*, size_t)>("write")(handle, bytes, count);
+}
+
 extern "C" int close(int handle) {
   if (is_cut(handle)) cut[handle] = false;
+  if (handle >= 0 && handle < static_cast<int>(std::size(full))) full[handle] = false;
   return real<int(int)>("close")(handle);
+}
+
+extern "C" int gethostname(char* name, size_t length) {
+  const char* host = std::getenv("KEYSNEAK_SHIM_HOST");
+  if (!host) return real<int(char*, size_t)>("gethostname")(name, length);
+  // As the kernel gives it: cut to the length, and then with no end.
+  std::strncpy(name, host, length);
+  return 0;
 }
 
 extern "C" int flock(int handle, int operation) {

@@ -256,9 +256,8 @@ OwnerFile::Taking OwnerFile::take(std::chrono::milliseconds wait,
   }
 }
 
-void OwnerFile::release() {
+OwnerFile::~OwnerFile() {
   if (!words_.empty()) remove_if_it_says(path_, words_);
-  words_.clear();
 }
 
 }  // namespace platform

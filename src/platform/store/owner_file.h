@@ -18,7 +18,8 @@ class OwnerFile {
   explicit OwnerFile(std::filesystem::path path) : path_(std::move(path)) {}
   OwnerFile(const OwnerFile&) = delete;
   OwnerFile& operator=(const OwnerFile&) = delete;
-  ~OwnerFile() { release(); }
+  // Removes it, if it is still this game's.
+  ~OwnerFile();
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -38,8 +39,6 @@ class OwnerFile {
   // lies within `patience` of now. What a game killed as it judged one left aside is put back
   // first, to be judged as the owner file is.
   Taking take(std::chrono::milliseconds wait, std::chrono::milliseconds patience);
-  // Removes it, if it is still this game's.
-  void release();
 
  private:
   std::filesystem::path path_;
