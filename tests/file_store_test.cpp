@@ -152,6 +152,22 @@ TEST_F(FileStoreTest, AFailedWriteIsReportedOnceAndLosesNothing) {
   EXPECT_THAT(log.warnings, ElementsAre(said, "saving " + file.string() + " works again"));
 }
 
+TEST_F(FileStoreTest, SavesLeaveNoFileOpen) {
+  // A game that saves for hours would run out of them.
+  const auto open_files = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = open_files();
+  {
+    FileStore store(file, log);
+    for (const int level : {1, 2, 3}) {  // a first save, then swaps
+      store.set_int("level", level);
+      store.flush();
+    }
+  }
+  EXPECT_EQ(open_files(), before);
+}
+
 TEST_F(FileStoreTest, TheStoreIsReplacedWhereALinkLeadsAndKeepsItsMode) {
   fs::create_directory(folder / "real");
   fs::create_symlink("real/progress", file);

@@ -210,6 +210,8 @@ TEST_F(FileStoreTest, TheNextGameTakesInTheDraftsOfKilledWritersAndRemovesThemAn
                                       draft_of(gone.pid(), "1badcafe"),
                                       draft_of(writer_at_work, "2badcafe"),
                                       "other.new-1-0badcafe",
+                                      "progress.old-0badcafe",
+                                      "progress.new-0-0badcafe",
                                       "progress.damaged",
                                       "progress.new",
                                       draft_of(gone.pid(), "0BADCAFE"),
@@ -219,9 +221,9 @@ TEST_F(FileStoreTest, TheNextGameTakesInTheDraftsOfKilledWritersAndRemovesThemAn
                                       draft_of(gone.pid(), "0badcafe") + "-link",
                                       "progress",
                                       "progress.lock"};
-  for (const std::string& name : std::span(staying).subspan(3, 6)) folder.write(name, "theirs=1\n");
-  fs::create_directory(folder / staying[9]);
-  fs::create_symlink("progress.damaged", folder / staying[10]);
+  for (const std::string& name : std::span(staying).subspan(3, 8)) folder.write(name, "theirs=1\n");
+  fs::create_directory(folder / staying[11]);
+  fs::create_symlink("progress.damaged", folder / staying[12]);
   std::ranges::sort(staying);
   folder.write(draft_of(gone.pid(), "0badcafe"), "killed=1\nlevel=9");  // cut short
   folder.write("progress.new-0badcafe", "old=1\n");  // of a game that held the lock all along
@@ -371,17 +373,30 @@ TEST_F(FileStoreTest, ATroubleAtLaunchThatPassesStopsNoLaterSave) {
     std::string text;
     std::string trouble;
     std::vector<std::string> said;
+    int copies = 0;  // damaged copies beside it
   } rows[] = {
       {"damaged on a file system that is read-only, then writable",
        "Get_Level=5\nbroken\n",
        "READ_ONLY",
        {"is damaged and cannot be kept aside", "keeping it as", "works again"}},
+      // The oldest copy cannot make way until then, and no copy may be claimed before.
+      {"damaged beside a hundred copies on a file system that is read-only, then writable",
+       "Get_Level=5\nbroken\n",
+       "READ_ONLY",
+       {"is damaged and cannot be kept aside", "keeping it as", "works again"},
+       100},
       {"unreadable, then readable", "Get_Level=5\n", "UNREADABLE", {"cannot read", "works again"}},
+      // The copy is made byte by byte.
+      {"damaged where hard links cannot be made", "Get_Level=5\nbroken\n", "NO_LINKS",
+       {"keeping it as"}},
   };
-  for (const auto& [name, text, trouble, said] : rows) {
+  for (const auto& [name, text, trouble, said, copies] : rows) {
     SCOPED_TRACE(name);
     const ScratchFolder here;
     here.write("progress", text);
+    for (int copy = 1; copy <= copies; ++copy) {
+      here.write(copy == 1 ? "progress.damaged" : "progress.damaged." + std::to_string(copy), "old");
+    }
     const auto game = start_writer(here / "progress", "won", 1, {trouble});
     std::vector<std::string> warnings = ready(*game);
     game->kill(SIGUSR2);  // it has passed
@@ -391,6 +406,20 @@ TEST_F(FileStoreTest, ATroubleAtLaunchThatPassesStopsNoLaterSave) {
     EXPECT_EQ(after.get_int("Get_Level"), 5);
     EXPECT_EQ(after.get_int("won"), 1);
   }
+}
+
+TEST_F(FileStoreTest, GamesThatMeetOneDamagedFileKeepOneCopyOfIt) {
+  const std::string text = "level=3\nbroken\n";
+  folder.write("progress", text);
+  // It has kept the file, and stops before it mends it.
+  const auto stopped = writer(file, "won", 1, {"STALL"});
+  stopped->say("go");
+  ASSERT_TRUE(stopped->wait_until_stopped());
+  FileStore(file, log, {.lock_patience = 0ms}).flush();
+  stopped->kill(SIGCONT);
+  finish(*stopped);
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.damaged", "progress.lock"));
+  EXPECT_EQ(folder.read("progress.damaged"), text);
 }
 
 TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {
@@ -434,6 +463,7 @@ TEST_F(FileStoreTest, AFirstSaveWhereFilesCannotBeSwappedReplacesNoneThatAppeare
   fs::remove(file);
   save_and_close(*game);
   EXPECT_EQ(folder.read("progress"), "level=1\nown=2\nappeared=1\n");
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock")) << "a draft was left";
 }
 
 }  // namespace
