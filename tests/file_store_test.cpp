@@ -181,7 +181,8 @@ TEST_F(FileStoreTest, TheStoreIsReplacedWhereALinkLeadsAndKeepsItsMode) {
     fs::perms kept;
   } cases[] = {{{}, fs::perms(0640)},
                {fs::perms(0600), fs::perms(0600)},
-               {fs::perms(0664), fs::perms(0664)}};
+               {fs::perms(0664), fs::perms(0664)},
+               {fs::perms(0755), fs::perms(0755)}};
   for (const auto& [mode, kept] : cases) {
     SCOPED_TRACE(static_cast<int>(kept));
     if (mode) fs::permissions(folder / "real/progress", *mode);
@@ -193,7 +194,7 @@ TEST_F(FileStoreTest, TheStoreIsReplacedWhereALinkLeadsAndKeepsItsMode) {
   umask(umask_before);
 
   EXPECT_TRUE(fs::is_symlink(file));
-  EXPECT_EQ(folder.read("real/progress"), "level=3\n");
+  EXPECT_EQ(folder.read("real/progress"), "level=4\n");
   EXPECT_EQ(folder.read("other"), "theirs\n");
   EXPECT_THAT(log.warnings, IsEmpty());
 }

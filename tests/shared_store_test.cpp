@@ -362,6 +362,10 @@ TEST_F(FileStoreTest, ADraftThatNamesNoProcessIsTakenInOnlyUnderTheLock) {
     tell(*other, "free");
     game.set_int("own", 2);
     game.flush();
+    fs::create_hard_link(file, folder / "saved");
+    game.flush();
+    EXPECT_TRUE(fs::equivalent(file, folder / "saved")) << "replaced with nothing new";
+    fs::remove(folder / "saved");
   }
   EXPECT_EQ(folder.read("progress"), "own=2\nold=1\n");
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
@@ -420,6 +424,39 @@ TEST_F(FileStoreTest, GamesThatMeetOneDamagedFileKeepOneCopyOfIt) {
   finish(*stopped);
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.damaged", "progress.lock"));
   EXPECT_EQ(folder.read("progress.damaged"), text);
+}
+
+TEST_F(FileStoreTest, ASaveOnAFileSystemThatTurnedReadOnlyNamesWhyUntilItPasses) {
+  folder.write("progress", "level=1\n");
+  const auto game = writer(file, "won", 1, {"READ_ONLY"});
+  game->say("go");
+  EXPECT_THAT(warnings_until(*game, "saved"),
+              ElementsAre("cannot write " + file.string() +
+                          " (Read-only file system); progress will last only until the game is "
+                          "closed"));
+  game->kill(SIGUSR2);
+  EXPECT_THAT(save_and_close(*game), ElementsAre(HasSubstr("works again")));
+  EXPECT_EQ(folder.read("progress"), "level=1\nwon=2\n");
+}
+
+TEST_F(FileStoreTest, ADraftOfAGameInAnotherProcessNamespaceIsLeftAloneWhileItIsWritten) {
+  ChildProcess gone([](const ChildProcess&) { return 0; });
+  gone.wait();
+  folder.write("progress", "level=1\n");
+  // Seen from here, the process that it names is gone.
+  const auto stopped = writer(file, "won", 1, {"STALL", "PID=" + std::to_string(gone.pid())});
+  stopped->say("go");
+  ASSERT_TRUE(stopped->wait_until_stopped());
+  {
+    FileStore game(file, log, {.lock_patience = 0ms});
+    game.set_int("own", 1);
+    game.flush();
+    EXPECT_EQ(folder.read("progress"), "level=1\nown=1\n");
+  }
+  stopped->kill(SIGCONT);
+  EXPECT_THAT(finish(*stopped), IsEmpty());
+  EXPECT_EQ(folder.read("progress"), "level=1\nwon=1\nown=1\n");
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
 TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {

@@ -22,6 +22,8 @@
 //   KEYSNEAK_SHIM_KILL_ASIDE the first rename of the owner file kills the process right after it
 //   KEYSNEAK_SHIM_UNREAD_SWAP what the first swap of two files put in the draft's place cannot
 //                            be opened to be read
+//   KEYSNEAK_SHIM_PID=N      the process calls itself N, as one in another process namespace
+//                            would be to the others
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,6 +168,11 @@ extern "C" int fsync(int handle) {
     raise(SIGSTOP);
   }
   return real<int(int)>("fsync")(handle);
+}
+
+extern "C" pid_t getpid() {
+  if (const int pid = number("KEYSNEAK_SHIM_PID")) return pid;
+  return real<pid_t()>("getpid")();
 }
 
 extern "C" int mkdir(const char* path, mode_t mode) {
