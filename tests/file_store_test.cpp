@@ -455,20 +455,25 @@ TEST_F(FileStoreTest, WhatAFlushWritesIsReadBackWhole) {
 
 TEST_F(FileStoreTest, AFileThatHoldsTooMuchElseIsKeptAsDamagedAndTheGamesOwnValuesAreSaved) {
   // A byte short of the bound, so that another key would pass it.
-  const std::string text = "level=1\n" + std::string(longest - 12, 'k') + "=1\n";
+  const std::string text = "level=1\nwon=true\nseen=1\n" + std::string(longest - 28, 'k') + "=1\n";
   folder.write("progress", text);
   {
+    // Each way of reading or writing a key makes it the game's own.
     FileStore store(file, log);
     EXPECT_EQ(store.get_int("level"), 1);
+    EXPECT_TRUE(store.get_bool("won"));
+    EXPECT_EQ(store.held("seen"), FileStore::Held::integer);
     store.set_int("next", 2);
+    store.set_bool("shown", true);
     store.flush();
-    EXPECT_TRUE(folder.read("progress") == "level=1\nnext=2\n");
+    const std::string own = "level=1\nwon=true\nseen=1\nnext=2\nshown=true\n";
+    EXPECT_TRUE(folder.read("progress") == own);
     EXPECT_TRUE(folder.read("progress.damaged") == text);
 
     store.set_int("next", 3);
     store.flush();
   }
-  EXPECT_TRUE(folder.read("progress") == "level=1\nnext=3\n");
+  EXPECT_TRUE(folder.read("progress") == "level=1\nwon=true\nseen=1\nnext=3\nshown=true\n");
   EXPECT_THAT(log.warnings, ElementsAre(HasSubstr("keeping it as " + file.string() + ".damaged")));
 }
 
