@@ -149,7 +149,42 @@ TEST_F(FileStoreTest, AFailedWriteIsReportedOnceAndLosesNothing) {
   fs::remove(file);
   store.flush();
   EXPECT_EQ(folder.read("progress"), "level=5\n");
-  EXPECT_THAT(log.warnings, ElementsAre(said, "saving " + file.string() + " works again"));
+  const std::string again = "saving " + file.string() + " works again";
+  EXPECT_THAT(log.warnings, ElementsAre(said, again));
+
+  // It passed, so its coming back is news.
+  fs::remove(file);
+  fs::create_directory(file);
+  store.set_int("level", 6);
+  store.flush();
+  EXPECT_THAT(log.warnings, ElementsAre(said, again, said));
+  fs::remove(file);
+}
+
+TEST_F(FileStoreTest, AStoreBehindManyLinksIsFollowedAsFarAsTheSystemFollowsThem) {
+  fs::create_directory(folder / "real");
+  // As many as a name may pass through, one to another.
+  fs::create_symlink("link1", file);
+  for (int link = 1; link < 39; ++link) {
+    fs::create_symlink("link" + std::to_string(link + 1), folder / ("link" + std::to_string(link)));
+  }
+  fs::create_symlink("real/progress", folder / "link39");
+  {
+    FileStore store(file, log);
+    store.set_int("level", 1);
+    store.flush();
+  }
+  EXPECT_EQ(folder.read("real/progress"), "level=1\n");
+  EXPECT_TRUE(fs::is_symlink(folder / "link39"));
+
+  // A circle ends there too, and nothing waits for it.
+  fs::remove(folder / "link39");
+  fs::create_symlink("link1", folder / "link39");
+  {
+    FileStore store(file, log);
+    store.set_int("level", 2);
+  }
+  EXPECT_THAT(log.warnings, ElementsAre(HasSubstr("(Too many levels of symbolic links)")));
 }
 
 TEST_F(FileStoreTest, SavesLeaveNoFileOpen) {
