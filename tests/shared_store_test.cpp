@@ -169,6 +169,8 @@ TEST_F(FileStoreTest, ASaveThatOthersKeepReplacingGivesUpOnlyAfterAFewTimesAndIt
       {"replaced at every save", 1'000'000, {100, 100}, {"kept replacing"}},
       // As a game that was stopped for a while would be, once.
       {"replaced a few times", 3, {100, 0}, {}},
+      // The sixth swap displaces only what it merged with: no other game saved, and it has landed.
+      {"replaced as often as it goes on however long that takes", 5, {100, 0}, {}},
   };
   for (const auto& [name, replacements, timing, said] : rows) {
     SCOPED_TRACE(name);
@@ -426,17 +428,27 @@ TEST_F(FileStoreTest, GamesThatMeetOneDamagedFileKeepOneCopyOfIt) {
   EXPECT_EQ(folder.read("progress.damaged"), text);
 }
 
-TEST_F(FileStoreTest, ASaveOnAFileSystemThatTurnedReadOnlyNamesWhyUntilItPasses) {
-  folder.write("progress", "level=1\n");
-  const auto game = writer(file, "won", 1, {"READ_ONLY"});
-  game->say("go");
-  EXPECT_THAT(warnings_until(*game, "saved"),
-              ElementsAre("cannot write " + file.string() +
-                          " (Read-only file system); progress will last only until the game is "
-                          "closed"));
-  game->kill(SIGUSR2);
-  EXPECT_THAT(save_and_close(*game), ElementsAre(HasSubstr("works again")));
-  EXPECT_EQ(folder.read("progress"), "level=1\nwon=2\n");
+TEST_F(FileStoreTest, ASaveThatCannotBeWrittenNamesWhyAndReplacesNothingUntilItCan) {
+  const struct {
+    const char* trouble;
+    const char* why;
+  } rows[] = {{"READ_ONLY", "Read-only file system"}, {"FULL", "No space left on device"}};
+  for (const auto& [trouble, why] : rows) {
+    SCOPED_TRACE(trouble);
+    const ScratchFolder here;
+    const fs::path store = here / "progress";
+    here.write("progress", "level=1\n");
+    const auto game = writer(store, "won", 1, {trouble});
+    game->say("go");
+    EXPECT_THAT(warnings_until(*game, "saved"),
+                ElementsAre("cannot write " + store.string() + " (" + why +
+                            "); progress will last only until the game is closed"));
+    EXPECT_EQ(here.read("progress"), "level=1\n");
+    game->kill(SIGUSR2);
+    EXPECT_THAT(save_and_close(*game), ElementsAre(HasSubstr("works again")));
+    EXPECT_EQ(here.read("progress"), "level=1\nwon=2\n");
+    EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
+  }
 }
 
 TEST_F(FileStoreTest, ADraftOfAGameInAnotherProcessNamespaceIsLeftAloneWhileItIsWritten) {

@@ -22,6 +22,8 @@
 //   KEYSNEAK_SHIM_KILL_ASIDE the first rename of the owner file kills the process right after it
 //   KEYSNEAK_SHIM_UNREAD_SWAP what the first swap of two files put in the draft's place cannot
 //                            be opened to be read
+//   KEYSNEAK_SHIM_FULL       writes to a draft fail, as on a full disk, until the process gets
+//                            SIGUSR2
 //   KEYSNEAK_SHIM_PID=N      the process calls itself N, as one in another process namespace
 //                            would be to the others
 #include <dlfcn.h>
@@ -58,6 +60,7 @@ int number(const char* variable) {
 volatile std::sig_atomic_t busy_saves = 0;
 volatile std::sig_atomic_t read_only = 0;
 volatile std::sig_atomic_t unreadable = 0;
+volatile std::sig_atomic_t full = 0;
 // Where the first swap put what it displaced, while that cannot be opened.
 char unreadable_draft[4096];
 // The handles of the store whose reads are cut.
@@ -72,9 +75,11 @@ bool is_cut(int handle) {
   std::signal(SIGUSR1, [](int) { busy_saves = 0; });
   read_only = asked("KEYSNEAK_SHIM_READ_ONLY");
   unreadable = asked("KEYSNEAK_SHIM_UNREADABLE");
+  full = asked("KEYSNEAK_SHIM_FULL");
   std::signal(SIGUSR2, [](int) {
     read_only = 0;
     unreadable = 0;
+    full = 0;
   });
 }
 
@@ -144,6 +149,22 @@ extern "C" ssize_t read(int handle, void* bytes, size_t count) {
     count = at >= end ? 0 : std::min(count, static_cast<size_t>(end - at));
   }
   return real<ssize_t(int, void*, size_t)>("read")(handle, bytes, count);
+}
+
+bool is_draft(int handle) {
+  char path[4096];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", handle);
+  char name[4096];
+  const ssize_t length = readlink(path, name, sizeof name);
+  return length > 0 && std::string_view(name, length).find("/progress.new-") != std::string_view::npos;
+}
+
+extern "C" ssize_t write(int handle, const void* bytes, size_t count) {
+  if (full && is_draft(handle)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real<ssize_t(int, const void*, size_t)>("write")(handle, bytes, count);
 }
 
 extern "C" int close(int handle) {
