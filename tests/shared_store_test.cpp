@@ -393,7 +393,9 @@ TEST_F(FileStoreTest, ATroubleAtLaunchThatPassesStopsNoLaterSave) {
        100},
       {"unreadable, then readable", "Get_Level=5\n", "UNREADABLE", {"cannot read", "works again"}},
       // The copy is made byte by byte.
-      {"damaged where hard links cannot be made", "Get_Level=5\nbroken\n", "NO_LINKS",
+      {"damaged where hard links cannot be made",
+       "Get_Level=5\nbroken\n",
+       "NO_LINKS",
        {"keeping it as"}},
   };
   for (const auto& [name, text, trouble, said, copies] : rows) {
@@ -401,7 +403,8 @@ TEST_F(FileStoreTest, ATroubleAtLaunchThatPassesStopsNoLaterSave) {
     const ScratchFolder here;
     here.write("progress", text);
     for (int copy = 1; copy <= copies; ++copy) {
-      here.write(copy == 1 ? "progress.damaged" : "progress.damaged." + std::to_string(copy), "old");
+      here.write(copy == 1 ? "progress.damaged" : "progress.damaged." + std::to_string(copy),
+                 "old");
     }
     const auto game = start_writer(here / "progress", "won", 1, {trouble});
     std::vector<std::string> warnings = ready(*game);

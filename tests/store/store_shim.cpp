@@ -156,7 +156,8 @@ bool is_draft(int handle) {
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", handle);
   char name[4096];
   const ssize_t length = readlink(path, name, sizeof name);
-  return length > 0 && std::string_view(name, length).find("/progress.new-") != std::string_view::npos;
+  return length > 0 &&
+         std::string_view(name, length).find("/progress.new-") != std::string_view::npos;
 }
 
 extern "C" ssize_t write(int handle, const void* bytes, size_t count) {
