@@ -569,7 +569,8 @@ TEST_F(FileStoreTest, AFolderThatCannotBeMadeOrReadIsNamedWithWhyUntilSavingWork
     SCOPED_TRACE(name);
     log.warnings.clear();
     block();
-    std::thread([&] {
+    // A lambda may not take a structured binding in clang++ 14.
+    std::thread([&, &unblock = unblock] {
       hold_to_file_modes();
       FileStore store(file, log);
       store.set_int("level", 1);
