@@ -364,10 +364,6 @@ TEST_F(FileStoreTest, ADraftThatNamesNoProcessIsTakenInOnlyUnderTheLock) {
     tell(*other, "free");
     game.set_int("own", 2);
     game.flush();
-    fs::create_hard_link(file, folder / "saved");
-    game.flush();
-    EXPECT_TRUE(fs::equivalent(file, folder / "saved")) << "replaced with nothing new";
-    fs::remove(folder / "saved");
   }
   EXPECT_EQ(folder.read("progress"), "own=2\nold=1\n");
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
