@@ -150,7 +150,58 @@ TEST_F(FileStoreTest, AFailedWriteIsReportedOnceAndLosesNothing) {
   fs::remove(file);
   store.flush();
   EXPECT_EQ(folder.read("progress"), "level=5\n");
-  EXPECT_THAT(log.warnings, ElementsAre(said, "saving " + file.string() + " works again"));
+  const std::string again = "saving " + file.string() + " works again";
+  EXPECT_THAT(log.warnings, ElementsAre(said, again));
+
+  // It passed, so its coming back is news.
+  fs::remove(file);
+  fs::create_directory(file);
+  store.set_int("level", 6);
+  store.flush();
+  EXPECT_THAT(log.warnings, ElementsAre(said, again, said));
+  fs::remove(file);
+}
+
+TEST_F(FileStoreTest, AStoreBehindManyLinksIsFollowedAsFarAsTheSystemFollowsThem) {
+  fs::create_directory(folder / "real");
+  // As many as a name may pass through, one to another.
+  fs::create_symlink("link1", file);
+  for (int link = 1; link < 39; ++link) {
+    fs::create_symlink("link" + std::to_string(link + 1), folder / ("link" + std::to_string(link)));
+  }
+  fs::create_symlink("real/progress", folder / "link39");
+  {
+    FileStore store(file, log);
+    store.set_int("level", 1);
+    store.flush();
+  }
+  EXPECT_EQ(folder.read("real/progress"), "level=1\n");
+  EXPECT_TRUE(fs::is_symlink(folder / "link39"));
+
+  // A circle ends there too, and nothing waits for it.
+  fs::remove(folder / "link39");
+  fs::create_symlink("link1", folder / "link39");
+  {
+    FileStore store(file, log);
+    store.set_int("level", 2);
+  }
+  EXPECT_THAT(log.warnings, ElementsAre(HasSubstr("(Too many levels of symbolic links)")));
+}
+
+TEST_F(FileStoreTest, SavesLeaveNoFileOpen) {
+  // A game that saves for hours would run out of them.
+  const auto open_files = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = open_files();
+  {
+    FileStore store(file, log);
+    for (const int level : {1, 2, 3}) {  // a first save, then swaps
+      store.set_int("level", level);
+      store.flush();
+    }
+  }
+  EXPECT_EQ(open_files(), before);
 }
 
 TEST_F(FileStoreTest, TheStoreIsReplacedWhereALinkLeadsAndKeepsItsMode) {
@@ -166,7 +217,8 @@ TEST_F(FileStoreTest, TheStoreIsReplacedWhereALinkLeadsAndKeepsItsMode) {
     fs::perms kept;
   } cases[] = {{{}, fs::perms(0640)},
                {fs::perms(0600), fs::perms(0600)},
-               {fs::perms(0664), fs::perms(0664)}};
+               {fs::perms(0664), fs::perms(0664)},
+               {fs::perms(0755), fs::perms(0755)}};
   for (const auto& [mode, kept] : cases) {
     SCOPED_TRACE(static_cast<int>(kept));
     if (mode) fs::permissions(folder / "real/progress", *mode);
@@ -178,7 +230,7 @@ TEST_F(FileStoreTest, TheStoreIsReplacedWhereALinkLeadsAndKeepsItsMode) {
   umask(umask_before);
 
   EXPECT_TRUE(fs::is_symlink(file));
-  EXPECT_EQ(folder.read("real/progress"), "level=3\n");
+  EXPECT_EQ(folder.read("real/progress"), "level=4\n");
   EXPECT_EQ(folder.read("other"), "theirs\n");
   EXPECT_THAT(log.warnings, IsEmpty());
 }
@@ -441,20 +493,25 @@ TEST_F(FileStoreTest, WhatAFlushWritesIsReadBackWhole) {
 
 TEST_F(FileStoreTest, AFileThatHoldsTooMuchElseIsKeptAsDamagedAndTheGamesOwnValuesAreSaved) {
   // A byte short of the bound, so that another key would pass it.
-  const std::string text = "level=1\n" + std::string(longest - 12, 'k') + "=1\n";
+  const std::string text = "level=1\nwon=true\nseen=1\n" + std::string(longest - 28, 'k') + "=1\n";
   folder.write("progress", text);
   {
+    // Each way of reading or writing a key makes it the game's own.
     FileStore store(file, log);
     EXPECT_EQ(store.get_int("level"), 1);
+    EXPECT_TRUE(store.get_bool("won"));
+    EXPECT_EQ(store.held("seen"), FileStore::Held::integer);
     store.set_int("next", 2);
+    store.set_bool("shown", true);
     store.flush();
-    EXPECT_TRUE(folder.read("progress") == "level=1\nnext=2\n");
+    const std::string own = "level=1\nwon=true\nseen=1\nnext=2\nshown=true\n";
+    EXPECT_TRUE(folder.read("progress") == own);
     EXPECT_TRUE(folder.read("progress.damaged") == text);
 
     store.set_int("next", 3);
     store.flush();
   }
-  EXPECT_TRUE(folder.read("progress") == "level=1\nnext=3\n");
+  EXPECT_TRUE(folder.read("progress") == "level=1\nwon=true\nseen=1\nnext=3\nshown=true\n");
   EXPECT_THAT(log.warnings, ElementsAre(HasSubstr("keeping it as " + file.string() + ".damaged")));
 }
 

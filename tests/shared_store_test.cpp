@@ -171,6 +171,8 @@ TEST_F(FileStoreTest, ASaveThatOthersKeepReplacingGivesUpOnlyAfterAFewTimesAndIt
       {"replaced at every save", 1'000'000, {100, 100}, {"kept replacing"}},
       // As a game that was stopped for a while would be, once.
       {"replaced a few times", 3, {100, 0}, {}},
+      // The sixth swap displaces only what it merged with: no other game saved, and it has landed.
+      {"replaced as often as it goes on however long that takes", 5, {100, 0}, {}},
   };
   for (const auto& [name, replacements, timing, said] : rows) {
     SCOPED_TRACE(name);
@@ -212,6 +214,8 @@ TEST_F(FileStoreTest, TheNextGameTakesInTheDraftsOfKilledWritersAndRemovesThemAn
                                       draft_of(gone.pid(), "1badcafe"),
                                       draft_of(writer_at_work, "2badcafe"),
                                       "other.new-1-0badcafe",
+                                      "progress.old-0badcafe",
+                                      "progress.new-0-0badcafe",
                                       "progress.damaged",
                                       "progress.new",
                                       draft_of(gone.pid(), "0BADCAFE"),
@@ -221,9 +225,9 @@ TEST_F(FileStoreTest, TheNextGameTakesInTheDraftsOfKilledWritersAndRemovesThemAn
                                       draft_of(gone.pid(), "0badcafe") + "-link",
                                       "progress",
                                       "progress.lock"};
-  for (const std::string& name : std::span(staying).subspan(3, 6)) folder.write(name, "theirs=1\n");
-  fs::create_directory(folder / staying[9]);
-  fs::create_symlink("progress.damaged", folder / staying[10]);
+  for (const std::string& name : std::span(staying).subspan(3, 8)) folder.write(name, "theirs=1\n");
+  fs::create_directory(folder / staying[11]);
+  fs::create_symlink("progress.damaged", folder / staying[12]);
   std::ranges::sort(staying);
   folder.write(draft_of(gone.pid(), "0badcafe"), "killed=1\nlevel=9");  // cut short
   folder.write("progress.new-0badcafe", "old=1\n");  // of a game that held the lock all along
@@ -373,17 +377,33 @@ TEST_F(FileStoreTest, ATroubleAtLaunchThatPassesStopsNoLaterSave) {
     std::string text;
     std::string trouble;
     std::vector<std::string> said;
+    int copies = 0;  // damaged copies beside it
   } rows[] = {
       {"damaged on a file system that is read-only, then writable",
        "Get_Level=5\nbroken\n",
        "READ_ONLY",
        {"is damaged and cannot be kept aside", "keeping it as", "works again"}},
+      // The oldest copy cannot make way until then, and no copy may be claimed before.
+      {"damaged beside a hundred copies on a file system that is read-only, then writable",
+       "Get_Level=5\nbroken\n",
+       "READ_ONLY",
+       {"is damaged and cannot be kept aside", "keeping it as", "works again"},
+       100},
       {"unreadable, then readable", "Get_Level=5\n", "UNREADABLE", {"cannot read", "works again"}},
+      // The copy is made byte by byte.
+      {"damaged where hard links cannot be made",
+       "Get_Level=5\nbroken\n",
+       "NO_LINKS",
+       {"keeping it as"}},
   };
-  for (const auto& [name, text, trouble, said] : rows) {
+  for (const auto& [name, text, trouble, said, copies] : rows) {
     SCOPED_TRACE(name);
     const ScratchFolder here;
     here.write("progress", text);
+    for (int copy = 1; copy <= copies; ++copy) {
+      here.write(copy == 1 ? "progress.damaged" : "progress.damaged." + std::to_string(copy),
+                 "old");
+    }
     const auto game = start_writer(here / "progress", "won", 1, {trouble});
     std::vector<std::string> warnings = ready(*game);
     game->kill(SIGUSR2);  // it has passed
@@ -393,6 +413,63 @@ TEST_F(FileStoreTest, ATroubleAtLaunchThatPassesStopsNoLaterSave) {
     EXPECT_EQ(after.get_int("Get_Level"), 5);
     EXPECT_EQ(after.get_int("won"), 1);
   }
+}
+
+TEST_F(FileStoreTest, GamesThatMeetOneDamagedFileKeepOneCopyOfIt) {
+  const std::string text = "level=3\nbroken\n";
+  folder.write("progress", text);
+  // It has kept the file, and stops before it mends it.
+  const auto stopped = writer(file, "won", 1, {"STALL"});
+  stopped->say("go");
+  ASSERT_TRUE(stopped->wait_until_stopped());
+  FileStore(file, log, {.lock_patience = 0ms}).flush();
+  stopped->kill(SIGCONT);
+  finish(*stopped);
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.damaged", "progress.lock"));
+  EXPECT_EQ(folder.read("progress.damaged"), text);
+}
+
+TEST_F(FileStoreTest, ASaveThatCannotBeWrittenNamesWhyAndReplacesNothingUntilItCan) {
+  const struct {
+    const char* trouble;
+    const char* why;
+  } rows[] = {{"READ_ONLY", "Read-only file system"}, {"FULL", "No space left on device"}};
+  for (const auto& [trouble, why] : rows) {
+    SCOPED_TRACE(trouble);
+    const ScratchFolder here;
+    const fs::path store = here / "progress";
+    here.write("progress", "level=1\n");
+    const auto game = writer(store, "won", 1, {trouble});
+    game->say("go");
+    EXPECT_THAT(warnings_until(*game, "saved"),
+                ElementsAre("cannot write " + store.string() + " (" + why +
+                            "); progress will last only until the game is closed"));
+    EXPECT_EQ(here.read("progress"), "level=1\n");
+    game->kill(SIGUSR2);
+    EXPECT_THAT(save_and_close(*game), ElementsAre(HasSubstr("works again")));
+    EXPECT_EQ(here.read("progress"), "level=1\nwon=2\n");
+    EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
+  }
+}
+
+TEST_F(FileStoreTest, ADraftOfAGameInAnotherProcessNamespaceIsLeftAloneWhileItIsWritten) {
+  ChildProcess gone([](const ChildProcess&) { return 0; });
+  gone.wait();
+  folder.write("progress", "level=1\n");
+  // Seen from here, the process that it names is gone.
+  const auto stopped = writer(file, "won", 1, {"STALL", "PID=" + std::to_string(gone.pid())});
+  stopped->say("go");
+  ASSERT_TRUE(stopped->wait_until_stopped());
+  {
+    FileStore game(file, log, {.lock_patience = 0ms});
+    game.set_int("own", 1);
+    game.flush();
+    EXPECT_EQ(folder.read("progress"), "level=1\nown=1\n");
+  }
+  stopped->kill(SIGCONT);
+  EXPECT_THAT(finish(*stopped), IsEmpty());
+  EXPECT_EQ(folder.read("progress"), "level=1\nwon=1\nown=1\n");
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
 TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {
@@ -436,6 +513,7 @@ TEST_F(FileStoreTest, AFirstSaveWhereFilesCannotBeSwappedReplacesNoneThatAppeare
   fs::remove(file);
   save_and_close(*game);
   EXPECT_EQ(folder.read("progress"), "level=1\nown=2\nappeared=1\n");
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock")) << "a draft was left";
 }
 
 TEST_F(FileStoreTest, WhereTheLockFileCannotBeUsedTheGameSaysWhatItLocksInstead) {

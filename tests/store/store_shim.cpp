@@ -27,6 +27,10 @@
 //   KEYSNEAK_SHIM_HOST=NAME  the machine is named NAME
 //   KEYSNEAK_SHIM_NO_PROC    /proc shows nothing, as in a sandbox that has none
 //   KEYSNEAK_SHIM_PROC_SELF=N /proc/self is process N, as in a sandbox that sees the machine's
+//   KEYSNEAK_SHIM_FULL       writes to a draft fail, as on a full disk, until the process gets
+//                            SIGUSR2
+//   KEYSNEAK_SHIM_PID=N      the process calls itself N, as one in another process namespace
+//                            would be to the others
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,12 +66,13 @@ int number(const char* variable) {
 volatile std::sig_atomic_t busy_saves = 0;
 volatile std::sig_atomic_t read_only = 0;
 volatile std::sig_atomic_t unreadable = 0;
+volatile std::sig_atomic_t drafts_full = 0;
 // Where the first swap put what it displaced, while that cannot be opened.
 char unreadable_draft[4096];
 // The handles of the store whose reads are cut.
 bool cut[1024];
 // The handles of owner files that cannot be written.
-bool full[1024];
+bool full_owner_files[1024];
 
 bool is_cut(int handle) {
   return handle >= 0 && handle < static_cast<int>(std::size(cut)) && cut[handle];
@@ -78,9 +83,11 @@ bool is_cut(int handle) {
   std::signal(SIGUSR1, [](int) { busy_saves = 0; });
   read_only = asked("KEYSNEAK_SHIM_READ_ONLY");
   unreadable = asked("KEYSNEAK_SHIM_UNREADABLE");
+  drafts_full = asked("KEYSNEAK_SHIM_FULL");
   std::signal(SIGUSR2, [](int) {
     read_only = 0;
     unreadable = 0;
+    drafts_full = 0;
   });
 }
 
@@ -134,7 +141,9 @@ int opened(const char* path, int flags, mode_t mode, int (*open_it)(const char*,
   }
   if (asked("KEYSNEAK_SHIM_OWNER_FULL") && std::string_view(path).ends_with(".owner")) {
     const int handle = open_it(path, flags, mode);
-    if (handle >= 0 && handle < static_cast<int>(std::size(full))) full[handle] = true;
+    if (handle >= 0 && handle < static_cast<int>(std::size(full_owner_files))) {
+      full_owner_files[handle] = true;
+    }
     return handle;
   }
   if (is_store(path) && (flags & O_ACCMODE) == O_RDONLY) {
@@ -191,8 +200,19 @@ extern "C" ssize_t read(int handle, void* bytes, size_t count) {
   return real<ssize_t(int, void*, size_t)>("read")(handle, bytes, count);
 }
 
+bool is_draft(int handle) {
+  char path[4096];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", handle);
+  char name[4096];
+  const ssize_t length = readlink(path, name, sizeof name);
+  return length > 0 &&
+         std::string_view(name, length).find("/progress.new-") != std::string_view::npos;
+}
+
 extern "C" ssize_t write(int handle, const void* bytes, size_t count) {
-  if (handle >= 0 && handle < static_cast<int>(std::size(full)) && full[handle]) {
+  const bool owner_file = handle >= 0 && handle < static_cast<int>(std::size(full_owner_files)) &&
+                          full_owner_files[handle];
+  if (owner_file || (drafts_full && is_draft(handle))) {
     errno = ENOSPC;
     return -1;
   }
@@ -201,7 +221,9 @@ extern "C" ssize_t write(int handle, const void* bytes, size_t count) {
 
 extern "C" int close(int handle) {
   if (is_cut(handle)) cut[handle] = false;
-  if (handle >= 0 && handle < static_cast<int>(std::size(full))) full[handle] = false;
+  if (handle >= 0 && handle < static_cast<int>(std::size(full_owner_files))) {
+    full_owner_files[handle] = false;
+  }
   return real<int(int)>("close")(handle);
 }
 
@@ -230,6 +252,11 @@ extern "C" int fsync(int handle) {
     raise(SIGSTOP);
   }
   return real<int(int)>("fsync")(handle);
+}
+
+extern "C" pid_t getpid() {
+  if (const int pid = number("KEYSNEAK_SHIM_PID")) return pid;
+  return real<pid_t()>("getpid")();
 }
 
 extern "C" int mkdir(const char* path, mode_t mode) {
