@@ -377,6 +377,10 @@ TEST_F(FileStoreTest, ATroubleAtLaunchThatPassesStopsNoLaterSave) {
        "READ_ONLY",
        {"is damaged and cannot be kept aside", "keeping it as", "works again"}},
       {"unreadable, then readable", "Get_Level=5\n", "UNREADABLE", {"cannot read", "works again"}},
+      {"on a disk that fails reads, then reads",
+       "Get_Level=5\n",
+       "READ_FAILS",
+       {"progress (Input/output error)", "works again"}},
   };
   for (const auto& [name, text, trouble, said] : rows) {
     SCOPED_TRACE(name);
@@ -401,6 +405,8 @@ TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {
       {"in a number", {"CUT=8"}},  // "level=99"
       {"in a number, where files cannot be swapped", {"CUT=8", "NO_SWAP"}},
       {"in a key", {"CUT=11"}},  // "level=999\nk"
+      // Each read and each write of the draft too.
+      {"by signals, a byte at a time", {"INTERRUPTED"}},
   };
   for (const auto& [name, troubles] : rows) {
     SCOPED_TRACE(name);
@@ -411,6 +417,19 @@ TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {
     EXPECT_EQ(here.read("progress"), "level=999\nkey=1\nown=1\n");
     EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
   }
+}
+
+TEST_F(FileStoreTest, ASaveOnAFullDiskSaysWhyOnceAndLandsWhenThereIsRoom) {
+  folder.write("progress", "level=1\n");
+  const auto game = writer(file, "own", 2, {"FULL"});
+  game->say("go");
+  EXPECT_THAT(warnings_until(*game, "saved"),
+              ElementsAre(HasSubstr("progress (No space left on device)")));
+  EXPECT_EQ(folder.read("progress"), "level=1\n");
+  game->kill(SIGUSR2);
+  EXPECT_THAT(save_and_close(*game), ElementsAre(HasSubstr("works again")));
+  EXPECT_EQ(folder.read("progress"), "level=1\nown=4\n");
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
 TEST_F(FileStoreTest, ASwapWhoseDisplacedFileCannotBeReadHasLandedAndLeavesThatToTheNextGame) {

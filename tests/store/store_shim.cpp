@@ -12,6 +12,11 @@
 //   KEYSNEAK_SHIM_READ_ONLY  nothing in the folder can be changed, as on a read-only file system,
 //                            until the process gets SIGUSR2
 //   KEYSNEAK_SHIM_UNREADABLE the store cannot be opened to be read, until the process gets SIGUSR2
+//   KEYSNEAK_SHIM_READ_FAILS reads of the store fail, as on a failing disk, until the process gets
+//                            SIGUSR2
+//   KEYSNEAK_SHIM_FULL       writes of drafts fail for want of room, until the process gets SIGUSR2
+//   KEYSNEAK_SHIM_INTERRUPTED every other read of the store and write of a draft is interrupted by
+//                            a signal, and the others move a byte, as on some network shares
 //   KEYSNEAK_SHIM_CUT=N      the store's second open to be read, the first after the launch's,
 //                            reads only N bytes, as a read that meets another machine's write on
 //                            a network share may
@@ -56,13 +61,32 @@ int number(const char* variable) {
 volatile std::sig_atomic_t busy_saves = 0;
 volatile std::sig_atomic_t read_only = 0;
 volatile std::sig_atomic_t unreadable = 0;
+volatile std::sig_atomic_t read_fails = 0;
+volatile std::sig_atomic_t full = 0;
 // Where the first swap put what it displaced, while that cannot be opened.
 char unreadable_draft[4096];
-// The handles of the store whose reads are cut.
-bool cut[1024];
 
-bool is_cut(int handle) {
-  return handle >= 0 && handle < static_cast<int>(std::size(cut)) && cut[handle];
+struct Opened {
+  bool store = false;  // to be read
+  bool cut = false;
+  bool draft = false;  // to be written
+};
+Opened handles[1024];
+
+Opened& opened_as(int handle) {
+  static Opened other;
+  if (handle >= 0 && handle < static_cast<int>(std::size(handles))) return handles[handle];
+  return other = {};
+}
+
+// Whether this call is to fail as a signal would make it; otherwise it moves at most a byte.
+bool interrupted(size_t& count) {
+  static bool now = false;
+  if (!asked("KEYSNEAK_SHIM_INTERRUPTED")) return false;
+  count = std::min<size_t>(count, 1);
+  now = !now;
+  if (now) errno = EINTR;
+  return now;
 }
 
 [[gnu::constructor]] void start() {
@@ -70,15 +94,24 @@ bool is_cut(int handle) {
   std::signal(SIGUSR1, [](int) { busy_saves = 0; });
   read_only = asked("KEYSNEAK_SHIM_READ_ONLY");
   unreadable = asked("KEYSNEAK_SHIM_UNREADABLE");
+  read_fails = asked("KEYSNEAK_SHIM_READ_FAILS");
+  full = asked("KEYSNEAK_SHIM_FULL");
   std::signal(SIGUSR2, [](int) {
     read_only = 0;
     unreadable = 0;
+    read_fails = 0;
+    full = 0;
   });
 }
 
 bool is_store(const char* path) {
   const std::string_view name(path);
   return name == "progress" || name.ends_with("/progress");
+}
+
+bool is_draft(const char* path) {
+  const std::string_view name(path);
+  return name.substr(name.rfind('/') + 1).starts_with("progress.new");
 }
 
 bool refused_as_read_only() {
@@ -113,12 +146,12 @@ int opened(const char* path, int flags, mode_t mode, int (*open_it)(const char*,
     }
     static int reads = 0;
     const int handle = open_it(path, flags, mode);
-    if (handle >= 0 && handle < static_cast<int>(std::size(cut))) {
-      cut[handle] = ++reads == 2 && asked("KEYSNEAK_SHIM_CUT");
-    }
+    opened_as(handle) = {.store = true, .cut = ++reads == 2 && asked("KEYSNEAK_SHIM_CUT")};
     return handle;
   }
-  return open_it(path, flags, mode);
+  const int handle = open_it(path, flags, mode);
+  if ((flags & O_ACCMODE) != O_RDONLY && is_draft(path)) opened_as(handle) = {.draft = true};
+  return handle;
 }
 
 mode_t mode_of(int flags, va_list arguments) {
@@ -136,7 +169,13 @@ extern "C" int open(const char* path, int flags, ...) {
 }
 
 extern "C" ssize_t read(int handle, void* bytes, size_t count) {
-  if (is_cut(handle)) {
+  const Opened& opened = opened_as(handle);
+  if (opened.store && read_fails) {
+    errno = EIO;
+    return -1;
+  }
+  if (opened.store && interrupted(count)) return -1;
+  if (opened.cut) {
     const off_t at = lseek(handle, 0, SEEK_CUR);
     const off_t end = number("KEYSNEAK_SHIM_CUT");
     count = at >= end ? 0 : std::min(count, static_cast<size_t>(end - at));
@@ -144,8 +183,19 @@ extern "C" ssize_t read(int handle, void* bytes, size_t count) {
   return real<ssize_t(int, void*, size_t)>("read")(handle, bytes, count);
 }
 
+extern "C" ssize_t write(int handle, const void* bytes, size_t count) {
+  if (opened_as(handle).draft) {
+    if (full) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if (interrupted(count)) return -1;
+  }
+  return real<ssize_t(int, const void*, size_t)>("write")(handle, bytes, count);
+}
+
 extern "C" int close(int handle) {
-  if (is_cut(handle)) cut[handle] = false;
+  opened_as(handle) = {};
   return real<int(int)>("close")(handle);
 }
 
