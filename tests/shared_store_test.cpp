@@ -169,6 +169,9 @@ TEST_F(FileStoreTest, ASaveThatOthersKeepReplacingGivesUpOnlyAfterAFewTimesAndIt
       {"replaced at every save", 1'000'000, {100, 100}, {"kept replacing"}},
       // As a game that was stopped for a while would be, once.
       {"replaced a few times", 3, {100, 0}, {}},
+      // More than five times gives up, once the settling time is over too.
+      {"replaced five times", 5, {100, 0}, {}},
+      {"replaced six times", 6, {100, 0}, {"kept replacing", "works again"}},
   };
   for (const auto& [name, replacements, timing, said] : rows) {
     SCOPED_TRACE(name);
