@@ -98,6 +98,29 @@ INSTANTIATE_TEST_SUITE_P(
             "NoSwapNoLocksFileThere", {"NO_SWAP", "NO_LOCKS"}, {"no locks on its"}, false, true}),
     [](const testing::TestParamInfo<FourWriters>& row) { return row.param.name; });
 
+TEST_F(FileStoreTest, EachWordOfAFileSystemForALackingCallIsTakenAsSuch) {
+  // The first save places a new file, the second swaps; without locks, an owner file is placed.
+  const std::vector<std::string> rows[] = {
+      {"NO_LOCKS=EINVAL"},
+      {"NO_LOCKS=EOPNOTSUPP"},
+      {"NO_LOCKS=ENOSYS"},
+      {"NO_SWAP=ENOSYS", "NO_LOCKS"},
+      {"NO_SWAP=EOPNOTSUPP", "NO_LOCKS"},
+      {"NO_SWAP", "NO_LOCKS", "NO_LINKS=EOPNOTSUPP"},
+      {"NO_SWAP", "NO_LOCKS", "NO_LINKS=ENOSYS"},
+  };
+  for (const std::vector<std::string>& troubles : rows) {
+    SCOPED_TRACE(testing::PrintToString(troubles));
+    const ScratchFolder here;
+    const auto game = start_writer(here / "progress", "own", 2, troubles);
+    std::vector<std::string> said = ready(*game);
+    for (const std::string& warning : save_and_close(*game)) said.push_back(warning);
+    EXPECT_THAT(said, ElementsAre(HasSubstr("no locks on its")));
+    EXPECT_EQ(here.read("progress"), "own=2\n");
+    EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
+  }
+}
+
 TEST_F(FileStoreTest, WhatAWriterKilledRightAfterItsSwapDisplacedIsKept) {
   folder.write("progress", "level=1\n");
   // It has read the file and written its draft, and stalls before the swap, holding the lock.

@@ -3,6 +3,7 @@
 //   KEYSNEAK_SHIM_NO_LOCKS   flock fails, as on a file system without locks
 //   KEYSNEAK_SHIM_NO_SWAP    rename takes no flags, as on network shares and encrypted folders
 //   KEYSNEAK_SHIM_NO_LINKS   hard links cannot be made, as on some shared folders
+//                            (each of these three may name the errno that says so: NO_LINKS=ENOSYS)
 //   KEYSNEAK_SHIM_STALL      the first fsync of a file stops the process, as a hanging disk would
 //   KEYSNEAK_SHIM_KILL       the first swap of two files kills the process right after it
 //   KEYSNEAK_SHIM_PAUSE      the first swap stops the process right after it
@@ -114,6 +115,18 @@ bool is_draft(const char* path) {
   return name.substr(name.rfind('/') + 1).starts_with("progress.new");
 }
 
+// The errno that a file system without some call gives: the one named, or its most common.
+int lacking(const char* variable, int most_common) {
+  const std::string_view named = std::getenv(variable);
+  for (const auto& [name, error] : {std::pair{"EINVAL", EINVAL},
+                                    {"ENOSYS", ENOSYS},
+                                    {"EOPNOTSUPP", EOPNOTSUPP},
+                                    {"EPERM", EPERM}}) {
+    if (named == name) return error;
+  }
+  return most_common;
+}
+
 bool refused_as_read_only() {
   if (!read_only) return false;
   errno = EROFS;
@@ -201,7 +214,7 @@ extern "C" int close(int handle) {
 
 extern "C" int flock(int handle, int operation) {
   if (asked("KEYSNEAK_SHIM_NO_LOCKS")) {
-    errno = ENOLCK;
+    errno = lacking("KEYSNEAK_SHIM_NO_LOCKS", ENOLCK);
     return -1;
   }
   return real<int(int, int)>("flock")(handle, operation);
@@ -231,7 +244,7 @@ extern "C" int unlink(const char* path) {
 extern "C" int link(const char* from, const char* to) {
   if (refused_as_read_only()) return -1;
   if (asked("KEYSNEAK_SHIM_NO_LINKS")) {
-    errno = EPERM;
+    errno = lacking("KEYSNEAK_SHIM_NO_LINKS", EPERM);
     return -1;
   }
   if (is_store(to)) appear(to);
@@ -241,7 +254,7 @@ extern "C" int link(const char* from, const char* to) {
 extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
   if (refused_as_read_only()) return -1;
   if (asked("KEYSNEAK_SHIM_NO_LINKS")) {
-    errno = EPERM;
+    errno = lacking("KEYSNEAK_SHIM_NO_LINKS", EPERM);
     return -1;
   }
   return real<int(int, const char*, int, const char*, int)>("linkat")(from_folder, from, to_folder,
@@ -273,7 +286,7 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
     const bool there = fstatat(to_folder, to, &status, AT_SYMLINK_NOFOLLOW) == 0;
     errno = (flags & RENAME_EXCHANGE) && !there   ? ENOENT
             : (flags & RENAME_NOREPLACE) && there ? EEXIST
-                                                  : EINVAL;
+                                                  : lacking("KEYSNEAK_SHIM_NO_SWAP", EINVAL);
     return -1;
   }
   static bool linked = false;
