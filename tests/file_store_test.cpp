@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,6 +37,9 @@ using testing::Matcher;
 
 TEST_F(FileStoreTest, WhatWasFlushedOutlivesTheStore) {
   file = folder / "share/keysneak/progress";
+  // A game that left one open at each save could no longer save after some thousand.
+  const auto open_files = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+  const auto open_before = open_files();
   {
     FileStore store(file, log);
     store.set_bool("on", true);
@@ -52,6 +56,7 @@ TEST_F(FileStoreTest, WhatWasFlushedOutlivesTheStore) {
   EXPECT_EQ(reopened.get_int("number"), -7);
   EXPECT_EQ(reopened.get_int("unflushed"), 0);
   EXPECT_THAT(log.warnings, IsEmpty());
+  EXPECT_EQ(open_files(), open_before) << "a file was left open";
 }
 
 TEST_F(FileStoreTest, ReplacesTheFileWholeAndOnlyAfterAChange) {
