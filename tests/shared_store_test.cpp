@@ -99,7 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FourWriters>& row) { return row.param.name; });
 
 TEST_F(FileStoreTest, EachWordOfAFileSystemForALackingCallIsTakenAsSuch) {
-  // The first save places a new file, the second swaps; without locks, an owner file is placed.
+  // The first save places a new file, the second swaps; without locks, an owner file is placed
+  // and a killed game's draft is taken in unlocked.
+  ChildProcess gone([](const ChildProcess&) { return 0; });
+  gone.wait();
+  const std::string left = "progress.new-" + std::to_string(gone.pid()) + "-0badcafe";
   const std::vector<std::string> rows[] = {
       {"NO_LOCKS=EINVAL"},
       {"NO_LOCKS=EOPNOTSUPP"},
@@ -112,11 +116,12 @@ TEST_F(FileStoreTest, EachWordOfAFileSystemForALackingCallIsTakenAsSuch) {
   for (const std::vector<std::string>& troubles : rows) {
     SCOPED_TRACE(testing::PrintToString(troubles));
     const ScratchFolder here;
+    here.write(left, "left=1\n");
     const auto game = start_writer(here / "progress", "own", 2, troubles);
     std::vector<std::string> said = ready(*game);
     for (const std::string& warning : save_and_close(*game)) said.push_back(warning);
     EXPECT_THAT(said, ElementsAre(HasSubstr("no locks on its")));
-    EXPECT_EQ(here.read("progress"), "own=2\n");
+    EXPECT_EQ(here.read("progress"), "left=1\nown=2\n");
     EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
   }
 }
