@@ -122,6 +122,14 @@ TEST_F(FileStoreTest, ADamagedFileGivesItsReadableLinesAndIsKept) {
   }
 }
 
+TEST_F(FileStoreTest, WhatLiesPastTheMostThatIsReadIsNotToldAsUnreadable) {
+  // The byte past the bound ends a line; after it, one that could not be read.
+  folder.write("progress", "level=3\n" + std::string(longest - 8, ' ') + "\nnext=x\n");
+  const FileStore store(file, log);
+  EXPECT_EQ(store.get_int("level"), 3);
+  EXPECT_EQ(store.held("next"), platform::Store::Held::nothing);
+}
+
 TEST_F(FileStoreTest, AnEarlierDamagedFileIsKept) {
   for (const char* text : {"level=3x\n", "level=4\nnext=\n", "level=5\n"}) {
     folder.write("progress", text);
