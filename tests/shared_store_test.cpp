@@ -217,6 +217,22 @@ TEST_F(FileStoreTest, ASaveThatOthersKeepReplacingGivesUpOnlyAfterAFewTimesAndIt
   }
 }
 
+TEST_F(FileStoreTest, WhatTheLastSwapOfAGameThatClosesUnsettledDisplacedIsTakenInByTheNext) {
+  folder.write("progress", "level=0\n");
+  const auto busy = writer(file, "level", 1, {"NO_LOCKS", "BUSY=1000000"},
+                           Timing{.lock_patience_ms = 100, .settling_ms = 0});
+  busy->say("go");
+  EXPECT_THAT(warnings_until(*busy, "saved"), ElementsAre(HasSubstr("kept replacing")));
+  busy->say("close");  // its last save gives up too
+  EXPECT_EQ(busy->wait(), 0);
+  const std::string landed = folder.read("progress");
+  const int busy_landed = std::stoi(landed.substr(landed.find("busy=") + 5));
+  EXPECT_EQ(files_in(folder).size(), 3u) << "what its last swap displaced is kept";
+
+  const FileStore next(file, log);
+  EXPECT_EQ(next.get_int("busy"), busy_landed + 1);
+}
+
 TEST_F(FileStoreTest, TheNextGameTakesInTheDraftsOfKilledWritersAndRemovesThemAndNothingElse) {
   const auto draft_of = [](pid_t writer, const char* random) {
     return "progress.new-" + std::to_string(writer) + "-" + random;
