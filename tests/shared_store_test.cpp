@@ -498,7 +498,7 @@ TEST_F(FileStoreTest, AFirstSaveWhereFilesCannotBeSwappedReplacesNoneThatAppeare
   warnings_until(*game, "saved");
   // The player removes it, and another game's first save lands just before this one's.
   fs::remove(file);
-  save_and_close(*game);
+  EXPECT_THAT(save_and_close(*game), IsEmpty());
   EXPECT_EQ(folder.read("progress"), "level=1\nown=2\nappeared=1\n");
 }
 
