@@ -491,15 +491,26 @@ TEST_F(FileStoreTest, ASwapWhoseDisplacedFileCannotBeReadHasLandedAndLeavesThatT
   EXPECT_THAT(log.warnings, IsEmpty());
 }
 
-TEST_F(FileStoreTest, AFirstSaveWhereFilesCannotBeSwappedReplacesNoneThatAppearedMeanwhile) {
-  folder.write("progress", "level=1\n");
-  const auto game = writer(file, "own", 1, {"NO_SWAP", "NO_LOCKS", "APPEAR"});
-  game->say("go");
-  warnings_until(*game, "saved");
-  // The player removes it, and another game's first save lands just before this one's.
-  fs::remove(file);
-  EXPECT_THAT(save_and_close(*game), IsEmpty());
-  EXPECT_EQ(folder.read("progress"), "level=1\nown=2\nappeared=1\n");
+TEST_F(FileStoreTest, AFirstSaveReplacesNoneThatAppearedMeanwhile) {
+  const struct {
+    const char* name;
+    std::vector<std::string> troubles;
+  } rows[] = {
+      {"by a rename that replaces none", {"APPEAR"}},
+      {"by a link, where files cannot be swapped", {"NO_SWAP", "NO_LOCKS", "APPEAR"}},
+  };
+  for (const auto& [name, troubles] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    here.write("progress", "level=1\n");
+    const auto game = writer(here / "progress", "own", 1, troubles);
+    game->say("go");
+    warnings_until(*game, "saved");
+    // The player removes it, and another game's first save lands just before this one's.
+    fs::remove(here / "progress");
+    EXPECT_THAT(save_and_close(*game), IsEmpty());
+    EXPECT_EQ(here.read("progress"), "level=1\nown=2\nappeared=1\n");
+  }
 }
 
 }  // namespace

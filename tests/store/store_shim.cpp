@@ -21,8 +21,8 @@
 //   KEYSNEAK_SHIM_CUT=N      the store's second open to be read, the first after the launch's,
 //                            reads only N bytes, as a read that meets another machine's write on
 //                            a network share may
-//   KEYSNEAK_SHIM_APPEAR     just before the first link or plain rename onto a missing store,
-//                            another game's first save lands there
+//   KEYSNEAK_SHIM_APPEAR     just before the first link, rename that replaces none, or plain
+//                            rename onto a missing store, another game's first save lands there
 //   KEYSNEAK_SHIM_OWNER=PATH just before the first rename of the owner file, PATH takes its place,
 //                            as another game's made meanwhile
 //   KEYSNEAK_SHIM_KILL_ASIDE the first rename of the owner file kills the process right after it
@@ -289,6 +289,7 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
                                                   : lacking("KEYSNEAK_SHIM_NO_SWAP", EINVAL);
     return -1;
   }
+  if ((flags & RENAME_NOREPLACE) && is_store(to)) appear(to);
   static bool linked = false;
   const char* link_to = std::getenv("KEYSNEAK_SHIM_LINK");
   if (link_to && (flags & RENAME_EXCHANGE) && !std::exchange(linked, true)) {
