@@ -397,16 +397,26 @@ TEST_F(FileStoreTest, ASaveAmongManyKeysChangesOnlyWhatChangedAndKeepsTheirOrder
 TEST_F(FileStoreTest, WhatCannotBeReadIsLeftAloneWithNoLockBesideIt) {
   fs::create_directory(folder / "folder");
   mkfifo((folder / "pipe").c_str(), 0600);
-  for (const char* name : {"folder", "pipe"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    fs::path store;
+    std::string said;
+  } rows[] = {
+      {folder / "folder", " is a folder; progress will be saved once it is gone"},
+      {folder / "pipe", " is not a plain file; progress will be saved once it is gone"},
+      // Where a player sends what is not to be kept.
+      {"/dev/null", " cannot be read; progress will not be saved"},
+  };
+  for (const auto& [store, said] : rows) {
+    SCOPED_TRACE(store);
     log.warnings.clear();
-    FileStore store(folder / name, log);
-    store.set_int("level", 1);
-    store.flush();
-    EXPECT_EQ(store.get_int("level"), 1);
-    EXPECT_THAT(log.warnings, ElementsAre(HasSubstr((folder / name).string())));
+    FileStore game(store, log);
+    game.set_int("level", 1);
+    game.flush();
+    EXPECT_EQ(game.get_int("level"), 1);
+    EXPECT_THAT(log.warnings, ElementsAre(store.string() + said));
   }
   EXPECT_THAT(files_in(folder), ElementsAre("folder", "pipe"));
+  EXPECT_FALSE(fs::exists("/dev/null.lock"));
 }
 
 TEST_F(FileStoreTest, WhatAFlushWritesIsReadBackWhole) {
