@@ -444,6 +444,18 @@ TEST_F(FileStoreTest, ATroubleAtLaunchThatPassesStopsNoLaterSave) {
   }
 }
 
+TEST_F(FileStoreTest, AStoreThatCannotBeReadAtASaveIsLeftAsItIs) {
+  folder.write("progress", "level=5\n");
+  const auto game = start_writer(file, "won", 1, {"UNREADABLE"});
+  EXPECT_THAT(ready(*game), ElementsAre(HasSubstr("cannot read")));
+  game->say("go");
+  EXPECT_THAT(warnings_until(*game, "saved"), IsEmpty()) << "told once";
+  EXPECT_EQ(folder.read("progress"), "level=5\n");
+  game->kill(SIGUSR2);
+  EXPECT_THAT(save_and_close(*game), ElementsAre(HasSubstr("works again")));
+  EXPECT_EQ(folder.read("progress"), "won=2\nlevel=5\n");
+}
+
 TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {
   const struct {
     const char* name;
