@@ -432,6 +432,8 @@ TEST_F(FileStoreTest, WhatAFlushWritesIsReadBackWhole) {
   } rows[] = {
       {"a line of 65,535 bytes without its end", std::string(65'533, 'k') + "=1", {}},
       {"a line of nearly 16 MiB", std::string((16 << 20) - 20, 'k') + "=1\n", {}},
+      // With "won=true\n", exactly the most that is read.
+      {"a line that a save makes the longest", std::string(longest - 12, 'k') + "=1\n", {}},
       {"two files of 40 KB with keys of their own", keys('a', 40'000), keys('b', 40'000)},
   };
   for (const auto& [name, text, saved_meanwhile] : rows) {
