@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,6 +37,9 @@ using testing::Matcher;
 
 TEST_F(FileStoreTest, WhatWasFlushedOutlivesTheStore) {
   file = folder / "share/keysneak/progress";
+  // A game that left one open at each save could no longer save after some thousand.
+  const auto open_files = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+  const auto open_before = open_files();
   {
     FileStore store(file, log);
     store.set_bool("on", true);
@@ -52,6 +56,7 @@ TEST_F(FileStoreTest, WhatWasFlushedOutlivesTheStore) {
   EXPECT_EQ(reopened.get_int("number"), -7);
   EXPECT_EQ(reopened.get_int("unflushed"), 0);
   EXPECT_THAT(log.warnings, IsEmpty());
+  EXPECT_EQ(open_files(), open_before) << "a file was left open";
 }
 
 TEST_F(FileStoreTest, ReplacesTheFileWholeAndOnlyAfterAChange) {
@@ -116,6 +121,14 @@ TEST_F(FileStoreTest, ADamagedFileGivesItsReadableLinesAndIsKept) {
     EXPECT_EQ(reopened.get_int("next"), 4);
     EXPECT_THAT(log.warnings, ElementsAre(HasSubstr("progress.damaged")));
   }
+}
+
+TEST_F(FileStoreTest, WhatLiesPastTheMostThatIsReadIsNotToldAsUnreadable) {
+  // The byte past the bound ends a line; after it, one that could not be read.
+  folder.write("progress", "level=3\n" + std::string(longest - 8, ' ') + "\nnext=x\n");
+  const FileStore store(file, log);
+  EXPECT_EQ(store.get_int("level"), 3);
+  EXPECT_EQ(store.held("next"), platform::Store::Held::nothing);
 }
 
 TEST_F(FileStoreTest, AnEarlierDamagedFileIsKept) {
@@ -439,16 +452,26 @@ TEST_F(FileStoreTest, ASaveAmongManyKeysChangesOnlyWhatChangedAndKeepsTheirOrder
 TEST_F(FileStoreTest, WhatCannotBeReadIsLeftAloneWithNoLockBesideIt) {
   fs::create_directory(folder / "folder");
   mkfifo((folder / "pipe").c_str(), 0600);
-  for (const char* name : {"folder", "pipe"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    fs::path store;
+    std::string said;
+  } rows[] = {
+      {folder / "folder", " is a folder; progress will be saved once it is gone"},
+      {folder / "pipe", " is not a plain file; progress will be saved once it is gone"},
+      // Where a player sends what is not to be kept.
+      {"/dev/null", " cannot be read; progress will not be saved"},
+  };
+  for (const auto& [store, said] : rows) {
+    SCOPED_TRACE(store);
     log.warnings.clear();
-    FileStore store(folder / name, log);
-    store.set_int("level", 1);
-    store.flush();
-    EXPECT_EQ(store.get_int("level"), 1);
-    EXPECT_THAT(log.warnings, ElementsAre(HasSubstr((folder / name).string())));
+    FileStore game(store, log);
+    game.set_int("level", 1);
+    game.flush();
+    EXPECT_EQ(game.get_int("level"), 1);
+    EXPECT_THAT(log.warnings, ElementsAre(store.string() + said));
   }
   EXPECT_THAT(files_in(folder), ElementsAre("folder", "pipe"));
+  EXPECT_FALSE(fs::exists("/dev/null.lock"));
 }
 
 TEST_F(FileStoreTest, WhatAFlushWritesIsReadBackWhole) {
@@ -464,6 +487,8 @@ TEST_F(FileStoreTest, WhatAFlushWritesIsReadBackWhole) {
   } rows[] = {
       {"a line of 65,535 bytes without its end", std::string(65'533, 'k') + "=1", {}},
       {"a line of nearly 16 MiB", std::string((16 << 20) - 20, 'k') + "=1\n", {}},
+      // With "won=true\n", exactly the most that is read.
+      {"a line that a save makes the longest", std::string(longest - 12, 'k') + "=1\n", {}},
       {"two files of 40 KB with keys of their own", keys('a', 40'000), keys('b', 40'000)},
   };
   for (const auto& [name, text, saved_meanwhile] : rows) {

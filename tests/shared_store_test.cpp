@@ -100,6 +100,34 @@ INSTANTIATE_TEST_SUITE_P(
             "NoSwapNoLocksFileThere", {"NO_SWAP", "NO_LOCKS"}, {"no locks on its"}, false, true}),
     [](const testing::TestParamInfo<FourWriters>& row) { return row.param.name; });
 
+TEST_F(FileStoreTest, EachWordOfAFileSystemForALackingCallIsTakenAsSuch) {
+  // The first save places a new file, the second swaps; without locks, an owner file is placed
+  // and a killed game's draft is taken in unlocked.
+  ChildProcess gone([](const ChildProcess&) { return 0; });
+  gone.wait();
+  const std::string left = "progress.new-" + std::to_string(gone.pid()) + "-0badcafe";
+  const std::vector<std::string> rows[] = {
+      {"NO_LOCKS=EINVAL"},
+      {"NO_LOCKS=EOPNOTSUPP"},
+      {"NO_LOCKS=ENOSYS"},
+      {"NO_SWAP=ENOSYS", "NO_LOCKS"},
+      {"NO_SWAP=EOPNOTSUPP", "NO_LOCKS"},
+      {"NO_SWAP", "NO_LOCKS", "NO_LINKS=EOPNOTSUPP"},
+      {"NO_SWAP", "NO_LOCKS", "NO_LINKS=ENOSYS"},
+  };
+  for (const std::vector<std::string>& troubles : rows) {
+    SCOPED_TRACE(testing::PrintToString(troubles));
+    const ScratchFolder here;
+    here.write(left, "left=1\n");
+    const auto game = start_writer(here / "progress", "own", 2, troubles);
+    std::vector<std::string> said = ready(*game);
+    for (const std::string& warning : save_and_close(*game)) said.push_back(warning);
+    EXPECT_THAT(said, ElementsAre(HasSubstr("no locks on its")));
+    EXPECT_EQ(here.read("progress"), "left=1\nown=2\n");
+    EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
+  }
+}
+
 TEST_F(FileStoreTest, WhatAWriterKilledRightAfterItsSwapDisplacedIsKept) {
   folder.write("progress", "level=1\n");
   // It has read the file and written its draft, and stalls before the swap, holding the lock.
@@ -171,8 +199,9 @@ TEST_F(FileStoreTest, ASaveThatOthersKeepReplacingGivesUpOnlyAfterAFewTimesAndIt
       {"replaced at every save", 1'000'000, {100, 100}, {"kept replacing"}},
       // As a game that was stopped for a while would be, once.
       {"replaced a few times", 3, {100, 0}, {}},
-      // The sixth swap displaces only what it merged with: no other game saved, and it has landed.
-      {"replaced as often as it goes on however long that takes", 5, {100, 0}, {}},
+      // More than five times gives up, once the settling time is over too.
+      {"replaced five times", 5, {100, 0}, {}},
+      {"replaced six times", 6, {100, 0}, {"kept replacing", "works again"}},
   };
   for (const auto& [name, replacements, timing, said] : rows) {
     SCOPED_TRACE(name);
@@ -188,6 +217,22 @@ TEST_F(FileStoreTest, ASaveThatOthersKeepReplacingGivesUpOnlyAfterAFewTimesAndIt
     EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 3);
     EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
   }
+}
+
+TEST_F(FileStoreTest, WhatTheLastSwapOfAGameThatClosesUnsettledDisplacedIsTakenInByTheNext) {
+  folder.write("progress", "level=0\n");
+  const auto busy = writer(file, "level", 1, {"NO_LOCKS", "BUSY=1000000"},
+                           Timing{.lock_patience_ms = 100, .settling_ms = 0});
+  busy->say("go");
+  EXPECT_THAT(warnings_until(*busy, "saved"), ElementsAre(HasSubstr("kept replacing")));
+  busy->say("close");  // its last save gives up too
+  EXPECT_EQ(busy->wait(), 0);
+  const std::string landed = folder.read("progress");
+  const int busy_landed = std::stoi(landed.substr(landed.find("busy=") + 5));
+  EXPECT_EQ(files_in(folder).size(), 3u) << "what its last swap displaced is kept";
+
+  const FileStore next(file, log);
+  EXPECT_EQ(next.get_int("busy"), busy_landed + 1);
 }
 
 TEST_F(FileStoreTest, TheNextGameTakesInTheDraftsOfKilledWritersAndRemovesThemAndNothingElse) {
@@ -395,6 +440,10 @@ TEST_F(FileStoreTest, ATroubleAtLaunchThatPassesStopsNoLaterSave) {
        "Get_Level=5\nbroken\n",
        "NO_LINKS",
        {"keeping it as"}},
+      {"on a disk that fails reads, then reads",
+       "Get_Level=5\n",
+       "READ_FAILS",
+       {"progress (Input/output error)", "works again"}},
   };
   for (const auto& [name, text, trouble, said, copies] : rows) {
     SCOPED_TRACE(name);
@@ -472,6 +521,18 @@ TEST_F(FileStoreTest, ADraftOfAGameInAnotherProcessNamespaceIsLeftAloneWhileItIs
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
+TEST_F(FileStoreTest, AStoreThatCannotBeReadAtASaveIsLeftAsItIs) {
+  folder.write("progress", "level=5\n");
+  const auto game = start_writer(file, "won", 1, {"UNREADABLE"});
+  EXPECT_THAT(ready(*game), ElementsAre(HasSubstr("cannot read")));
+  game->say("go");
+  EXPECT_THAT(warnings_until(*game, "saved"), IsEmpty()) << "told once";
+  EXPECT_EQ(folder.read("progress"), "level=5\n");
+  game->kill(SIGUSR2);
+  EXPECT_THAT(save_and_close(*game), ElementsAre(HasSubstr("works again")));
+  EXPECT_EQ(folder.read("progress"), "won=2\nlevel=5\n");
+}
+
 TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {
   const struct {
     const char* name;
@@ -480,6 +541,8 @@ TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {
       {"in a number", {"CUT=8"}},  // "level=99"
       {"in a number, where files cannot be swapped", {"CUT=8", "NO_SWAP"}},
       {"in a key", {"CUT=11"}},  // "level=999\nk"
+      // Each read and each write of the draft too.
+      {"by signals, a byte at a time", {"INTERRUPTED"}},
   };
   for (const auto& [name, troubles] : rows) {
     SCOPED_TRACE(name);
@@ -490,6 +553,19 @@ TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {
     EXPECT_EQ(here.read("progress"), "level=999\nkey=1\nown=1\n");
     EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
   }
+}
+
+TEST_F(FileStoreTest, ASaveOnAFullDiskSaysWhyOnceAndLandsWhenThereIsRoom) {
+  folder.write("progress", "level=1\n");
+  const auto game = writer(file, "own", 2, {"FULL"});
+  game->say("go");
+  EXPECT_THAT(warnings_until(*game, "saved"),
+              ElementsAre(HasSubstr("progress (No space left on device)")));
+  EXPECT_EQ(folder.read("progress"), "level=1\n");
+  game->kill(SIGUSR2);
+  EXPECT_THAT(save_and_close(*game), ElementsAre(HasSubstr("works again")));
+  EXPECT_EQ(folder.read("progress"), "level=1\nown=4\n");
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
 TEST_F(FileStoreTest, ASwapWhoseDisplacedFileCannotBeReadHasLandedAndLeavesThatToTheNextGame) {
@@ -504,16 +580,27 @@ TEST_F(FileStoreTest, ASwapWhoseDisplacedFileCannotBeReadHasLandedAndLeavesThatT
   EXPECT_THAT(log.warnings, IsEmpty());
 }
 
-TEST_F(FileStoreTest, AFirstSaveWhereFilesCannotBeSwappedReplacesNoneThatAppearedMeanwhile) {
-  folder.write("progress", "level=1\n");
-  const auto game = writer(file, "own", 1, {"NO_SWAP", "NO_LOCKS", "APPEAR"});
-  game->say("go");
-  warnings_until(*game, "saved");
-  // The player removes it, and another game's first save lands just before this one's.
-  fs::remove(file);
-  save_and_close(*game);
-  EXPECT_EQ(folder.read("progress"), "level=1\nown=2\nappeared=1\n");
-  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock")) << "a draft was left";
+TEST_F(FileStoreTest, AFirstSaveReplacesNoneThatAppearedMeanwhile) {
+  const struct {
+    const char* name;
+    std::vector<std::string> troubles;
+  } rows[] = {
+      {"by a rename that replaces none", {"APPEAR"}},
+      {"by a link, where files cannot be swapped", {"NO_SWAP", "NO_LOCKS", "APPEAR"}},
+  };
+  for (const auto& [name, troubles] : rows) {
+    SCOPED_TRACE(name);
+    const ScratchFolder here;
+    here.write("progress", "level=1\n");
+    const auto game = writer(here / "progress", "own", 1, troubles);
+    game->say("go");
+    warnings_until(*game, "saved");
+    // The player removes it, and another game's first save lands just before this one's.
+    fs::remove(here / "progress");
+    EXPECT_THAT(save_and_close(*game), IsEmpty());
+    EXPECT_EQ(here.read("progress"), "level=1\nown=2\nappeared=1\n");
+    EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock")) << "a draft was left";
+  }
 }
 
 TEST_F(FileStoreTest, WhereTheLockFileCannotBeUsedTheGameSaysWhatItLocksInstead) {

@@ -3,6 +3,7 @@
 //   KEYSNEAK_SHIM_NO_LOCKS   flock fails, as on a file system without locks
 //   KEYSNEAK_SHIM_NO_SWAP    rename takes no flags, as on network shares and encrypted folders
 //   KEYSNEAK_SHIM_NO_LINKS   hard links cannot be made, as on some shared folders
+//                            (each of these three may name the errno that says so: NO_LINKS=ENOSYS)
 //   KEYSNEAK_SHIM_STALL      the first fsync of a file stops the process, as a hanging disk would
 //   KEYSNEAK_SHIM_KILL       the first swap of two files kills the process right after it
 //   KEYSNEAK_SHIM_PAUSE      the first swap stops the process right after it
@@ -12,11 +13,16 @@
 //   KEYSNEAK_SHIM_READ_ONLY  nothing in the folder can be changed, as on a read-only file system,
 //                            until the process gets SIGUSR2
 //   KEYSNEAK_SHIM_UNREADABLE the store cannot be opened to be read, until the process gets SIGUSR2
+//   KEYSNEAK_SHIM_READ_FAILS reads of the store fail, as on a failing disk, until the process gets
+//                            SIGUSR2
+//   KEYSNEAK_SHIM_FULL       writes of drafts fail for want of room, until the process gets SIGUSR2
+//   KEYSNEAK_SHIM_INTERRUPTED every other read of the store and write of a draft is interrupted by
+//                            a signal, and the others move a byte, as on some network shares
 //   KEYSNEAK_SHIM_CUT=N      the store's second open to be read, the first after the launch's,
 //                            reads only N bytes, as a read that meets another machine's write on
 //                            a network share may
-//   KEYSNEAK_SHIM_APPEAR     just before the first link or plain rename onto a missing store,
-//                            another game's first save lands there
+//   KEYSNEAK_SHIM_APPEAR     just before the first link, rename that replaces none, or plain
+//                            rename onto a missing store, another game's first save lands there
 //   KEYSNEAK_SHIM_OWNER=PATH just before the first rename of the owner file, PATH takes its place,
 //                            as another game's made meanwhile
 //   KEYSNEAK_SHIM_KILL_ASIDE the first rename of the owner file kills the process right after it
@@ -66,16 +72,33 @@ int number(const char* variable) {
 volatile std::sig_atomic_t busy_saves = 0;
 volatile std::sig_atomic_t read_only = 0;
 volatile std::sig_atomic_t unreadable = 0;
-volatile std::sig_atomic_t drafts_full = 0;
+volatile std::sig_atomic_t read_fails = 0;
+volatile std::sig_atomic_t full = 0;
 // Where the first swap put what it displaced, while that cannot be opened.
 char unreadable_draft[4096];
-// The handles of the store whose reads are cut.
-bool cut[1024];
-// The handles of owner files that cannot be written.
-bool full_owner_files[1024];
 
-bool is_cut(int handle) {
-  return handle >= 0 && handle < static_cast<int>(std::size(cut)) && cut[handle];
+struct Opened {
+  bool store = false;  // to be read
+  bool cut = false;
+  bool draft = false;  // to be written
+  bool full_owner_file = false;
+};
+Opened handles[1024];
+
+Opened& opened_as(int handle) {
+  static Opened other;
+  if (handle >= 0 && handle < static_cast<int>(std::size(handles))) return handles[handle];
+  return other = {};
+}
+
+// Whether this call is to fail as a signal would make it; otherwise it moves at most a byte.
+bool interrupted(size_t& count) {
+  static bool now = false;
+  if (!asked("KEYSNEAK_SHIM_INTERRUPTED")) return false;
+  count = std::min<size_t>(count, 1);
+  now = !now;
+  if (now) errno = EINTR;
+  return now;
 }
 
 [[gnu::constructor]] void start() {
@@ -83,17 +106,36 @@ bool is_cut(int handle) {
   std::signal(SIGUSR1, [](int) { busy_saves = 0; });
   read_only = asked("KEYSNEAK_SHIM_READ_ONLY");
   unreadable = asked("KEYSNEAK_SHIM_UNREADABLE");
-  drafts_full = asked("KEYSNEAK_SHIM_FULL");
+  read_fails = asked("KEYSNEAK_SHIM_READ_FAILS");
+  full = asked("KEYSNEAK_SHIM_FULL");
   std::signal(SIGUSR2, [](int) {
     read_only = 0;
     unreadable = 0;
-    drafts_full = 0;
+    read_fails = 0;
+    full = 0;
   });
 }
 
 bool is_store(const char* path) {
   const std::string_view name(path);
   return name == "progress" || name.ends_with("/progress");
+}
+
+bool is_draft(const char* path) {
+  const std::string_view name(path);
+  return name.substr(name.rfind('/') + 1).starts_with("progress.new");
+}
+
+// The errno that a file system without some call gives: the one named, or its most common.
+int lacking(const char* variable, int most_common) {
+  const std::string_view named = std::getenv(variable);
+  for (const auto& [name, error] : {std::pair{"EINVAL", EINVAL},
+                                    {"ENOSYS", ENOSYS},
+                                    {"EOPNOTSUPP", EOPNOTSUPP},
+                                    {"EPERM", EPERM}}) {
+    if (named == name) return error;
+  }
+  return most_common;
 }
 
 bool refused_as_read_only() {
@@ -141,9 +183,7 @@ int opened(const char* path, int flags, mode_t mode, int (*open_it)(const char*,
   }
   if (asked("KEYSNEAK_SHIM_OWNER_FULL") && std::string_view(path).ends_with(".owner")) {
     const int handle = open_it(path, flags, mode);
-    if (handle >= 0 && handle < static_cast<int>(std::size(full_owner_files))) {
-      full_owner_files[handle] = true;
-    }
+    opened_as(handle).full_owner_file = true;
     return handle;
   }
   if (is_store(path) && (flags & O_ACCMODE) == O_RDONLY) {
@@ -153,12 +193,12 @@ int opened(const char* path, int flags, mode_t mode, int (*open_it)(const char*,
     }
     static int reads = 0;
     const int handle = open_it(path, flags, mode);
-    if (handle >= 0 && handle < static_cast<int>(std::size(cut))) {
-      cut[handle] = ++reads == 2 && asked("KEYSNEAK_SHIM_CUT");
-    }
+    opened_as(handle) = {.store = true, .cut = ++reads == 2 && asked("KEYSNEAK_SHIM_CUT")};
     return handle;
   }
-  return open_it(path, flags, mode);
+  const int handle = open_it(path, flags, mode);
+  if ((flags & O_ACCMODE) != O_RDONLY && is_draft(path)) opened_as(handle) = {.draft = true};
+  return handle;
 }
 
 mode_t mode_of(int flags, va_list arguments) {
@@ -192,7 +232,13 @@ extern "C" int stat(const char* path, struct stat* status) {
 }
 
 extern "C" ssize_t read(int handle, void* bytes, size_t count) {
-  if (is_cut(handle)) {
+  const Opened& opened = opened_as(handle);
+  if (opened.store && read_fails) {
+    errno = EIO;
+    return -1;
+  }
+  if (opened.store && interrupted(count)) return -1;
+  if (opened.cut) {
     const off_t at = lseek(handle, 0, SEEK_CUR);
     const off_t end = number("KEYSNEAK_SHIM_CUT");
     count = at >= end ? 0 : std::min(count, static_cast<size_t>(end - at));
@@ -200,19 +246,10 @@ extern "C" ssize_t read(int handle, void* bytes, size_t count) {
   return real<ssize_t(int, void*, size_t)>("read")(handle, bytes, count);
 }
 
-bool is_draft(int handle) {
-  char path[4096];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", handle);
-  char name[4096];
-  const ssize_t length = readlink(path, name, sizeof name);
-  return length > 0 &&
-         std::string_view(name, length).find("/progress.new-") != std::string_view::npos;
-}
-
 extern "C" ssize_t write(int handle, const void* bytes, size_t count) {
-  const bool owner_file = handle >= 0 && handle < static_cast<int>(std::size(full_owner_files)) &&
-                          full_owner_files[handle];
-  if (owner_file || (drafts_full && is_draft(handle))) {
+  const Opened& opened = opened_as(handle);
+  if (opened.draft && !full && interrupted(count)) return -1;
+  if (opened.full_owner_file || (opened.draft && full)) {
     errno = ENOSPC;
     return -1;
   }
@@ -220,10 +257,7 @@ extern "C" ssize_t write(int handle, const void* bytes, size_t count) {
 }
 
 extern "C" int close(int handle) {
-  if (is_cut(handle)) cut[handle] = false;
-  if (handle >= 0 && handle < static_cast<int>(std::size(full_owner_files))) {
-    full_owner_files[handle] = false;
-  }
+  opened_as(handle) = {};
   return real<int(int)>("close")(handle);
 }
 
@@ -237,7 +271,7 @@ extern "C" int gethostname(char* name, size_t length) {
 
 extern "C" int flock(int handle, int operation) {
   if (asked("KEYSNEAK_SHIM_NO_LOCKS")) {
-    errno = ENOLCK;
+    errno = lacking("KEYSNEAK_SHIM_NO_LOCKS", ENOLCK);
     return -1;
   }
   return real<int(int, int)>("flock")(handle, operation);
@@ -272,7 +306,7 @@ extern "C" int unlink(const char* path) {
 extern "C" int link(const char* from, const char* to) {
   if (refused_as_read_only()) return -1;
   if (asked("KEYSNEAK_SHIM_NO_LINKS")) {
-    errno = EPERM;
+    errno = lacking("KEYSNEAK_SHIM_NO_LINKS", EPERM);
     return -1;
   }
   if (is_store(to)) appear(to);
@@ -282,7 +316,7 @@ extern "C" int link(const char* from, const char* to) {
 extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
   if (refused_as_read_only()) return -1;
   if (asked("KEYSNEAK_SHIM_NO_LINKS")) {
-    errno = EPERM;
+    errno = lacking("KEYSNEAK_SHIM_NO_LINKS", EPERM);
     return -1;
   }
   return real<int(int, const char*, int, const char*, int)>("linkat")(from_folder, from, to_folder,
@@ -314,9 +348,10 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
     const bool there = fstatat(to_folder, to, &status, AT_SYMLINK_NOFOLLOW) == 0;
     errno = (flags & RENAME_EXCHANGE) && !there   ? ENOENT
             : (flags & RENAME_NOREPLACE) && there ? EEXIST
-                                                  : EINVAL;
+                                                  : lacking("KEYSNEAK_SHIM_NO_SWAP", EINVAL);
     return -1;
   }
+  if ((flags & RENAME_NOREPLACE) && is_store(to)) appear(to);
   static bool linked = false;
   const char* link_to = std::getenv("KEYSNEAK_SHIM_LINK");
   if (link_to && (flags & RENAME_EXCHANGE) && !std::exchange(linked, true)) {

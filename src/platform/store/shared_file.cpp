@@ -165,7 +165,8 @@ bool SharedFile::locked(StoreLock& lock) {
   }
   if (result == StoreLock::Result::busy) {
     wait_for_lock_ = false;
-    if (report.delay) warnings_.tell(Topic::lock_delay, *report.delay);
+    // A lock that is busy always says what kept it.
+    warnings_.tell(Topic::lock_delay, *report.delay);
   }
   return result == StoreLock::Result::held;
 }
