@@ -108,6 +108,7 @@ TEST_F(FileStoreTest, ADamagedFileGivesItsReadableLinesAndIsKept) {
 
       // As at a launch: with nothing new, the file is mended all the same.
       store.flush();
+      EXPECT_EQ(store.held("next"), FileStore::Held::nothing) << "no longer unreadable";
       const std::string mended = level ? "level=3\n" : "";
       EXPECT_EQ(folder.read("progress"), mended);
       EXPECT_TRUE(folder.read("progress.damaged") == text);
@@ -538,6 +539,27 @@ TEST_F(FileStoreTest, AFileThatHoldsTooMuchElseIsKeptAsDamagedAndTheGamesOwnValu
   }
   EXPECT_TRUE(folder.read("progress") == "level=1\nwon=true\nseen=1\nnext=3\nshown=true\n");
   EXPECT_THAT(log.warnings, ElementsAre(HasSubstr("keeping it as " + file.string() + ".damaged")));
+}
+
+TEST_F(FileStoreTest, AFileThatHoldsTooMuchElseAndCannotBeKeptAsideIsLeftAsItIs) {
+  const std::string text = "level=1\n" + std::string(longest - 12, 'k') + "=1\n";
+  folder.write("progress", text);
+  // Every name of a copy is taken by a folder that cannot make way.
+  for (int copy = 1; copy <= 100; ++copy) {
+    const fs::path taken =
+        folder / (copy == 1 ? "progress.damaged" : "progress.damaged." + std::to_string(copy));
+    fs::create_directory(taken);
+    folder.write(taken.filename().string() + "/kept", "");
+  }
+  FileStore store(file, log);
+  store.set_int("next", 2);
+  store.flush();
+  EXPECT_TRUE(folder.read("progress") == text);
+  EXPECT_EQ(store.get_int("next"), 2);
+  EXPECT_THAT(log.warnings, ElementsAre("cannot write " + file.string() +
+                                        ": it would be longer than 16 MiB, which no game reads "
+                                        "back whole; progress will last only until the game is "
+                                        "closed"));
 }
 
 TEST_F(FileStoreTest, AHandEditWithoutALastLineEndCanRaiseButNotLowerAValue) {
