@@ -556,6 +556,7 @@ TEST(KeptPixels, AreTheInkedOnesWithARimOrOneOrNone) {
     EXPECT_EQ(kept.coverage.kept.y, c.kept.y);
     EXPECT_EQ(kept.coverage.kept.w, c.kept.w);
     EXPECT_EQ(kept.coverage.kept.h, c.kept.h);
+    ASSERT_EQ(kept.pixels == nullptr, c.kept_pixels.empty());
     std::vector<Uint32> kept_pixels;
     for (int y = 0; kept.pixels && y < kept.pixels->h; ++y) {
       const auto row = hosts::row_of(*kept.pixels, y);
@@ -608,11 +609,15 @@ TEST_F(ImageLoading, AnImageFillsOneTextureWithItsKeptPixels) {
 // others go to the functions that SDL had, which also free them all.
 class MemoryLimit {
  public:
-  MemoryLimit() {
+  // Sparing SDL_calloc, as when a large one, whose pages are had only once written, took the last
+  // of what there was.
+  explicit MemoryLimit(bool of_calloc = true) {
+    of_calloc_ = of_calloc;
     SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
     SDL_SetMemoryFunctions([](std::size_t size) { return size > limit ? nullptr : malloc_(size); },
                            [](std::size_t count, std::size_t size) {
-                             return count * size > limit ? nullptr : calloc_(count, size);
+                             return of_calloc_ && count * size > limit ? nullptr
+                                                                       : calloc_(count, size);
                            },
                            [](void* memory, std::size_t size) {
                              return size > limit ? nullptr : realloc_(memory, size);
@@ -625,6 +630,7 @@ class MemoryLimit {
 
  private:
   static constexpr std::size_t limit = 1 << 20;
+  static inline bool of_calloc_ = true;
   static inline SDL_malloc_func malloc_;
   static inline SDL_calloc_func calloc_;
   static inline SDL_realloc_func realloc_;
@@ -657,6 +663,14 @@ TEST_F(ImageLoading, MemoryThatCannotBeHadIsGivenAsTheReason) {
     EXPECT_THAT(fail, testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
                           testing::StartsWith(what), testing::EndsWith(": out of memory"))));
   }
+  // The kept ones' own surface, which SDL does give a reason for.
+  const OwnedSurface pixels = stripes();
+  EXPECT_THAT(
+      [&] {
+        const MemoryLimit limit(false);
+        hosts::keep(*pixels);
+      },
+      testing::ThrowsMessage<std::runtime_error>(testing::StartsWith("cannot keep an image: ")));
 }
 
 // Every texture that cannot be made names the picture, or the text and its font, that it was for.
