@@ -726,10 +726,14 @@ TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
   images.clear();
 
   // These are too large to decode side by side.
-  for (int i = 0; i < 4; ++i) images.push_back(loader.load(folder / "stripes.png"));
+  for (int i = 0; i < 6; ++i) images.push_back(loader.load(folder / "stripes.png"));
   EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height));
   loader.finish(screen.renderer(), *images[0]);
   EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height)) << "the next one's alone";
+  while (!images[1]->is_uploaded()) loader.upload_for(screen.renderer(), {});
+  EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height)) << "once one is uploaded";
+  images[2].reset();
+  EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height)) << "once one goes";
 
   images.resize(1);  // a decoded one, and others waiting
   EXPECT_EQ(loader.settled_pixel_bytes(), 0u);
