@@ -153,8 +153,10 @@ void ImageLoader::finish_all(SDL_Renderer* renderer) {
 std::size_t ImageLoader::settled_pixel_bytes() {
   std::unique_lock lock(mutex_);
   // A thread that is told of a change but has yet to look may still start one.
-  idle_changed_.wait(lock,
-                     [&] { return idle_ == workers_.size() && next_to_decode() == jobs_.end(); });
+  idle_changed_.wait(lock, [&] {
+    return idle_ == workers_.size() && find_in_state(State::decoding) == jobs_.end() &&
+           next_to_decode() == jobs_.end();
+  });
   return bytes_held_;
 }
 
