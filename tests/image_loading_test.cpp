@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -574,6 +575,58 @@ INSTANTIATE_TEST_SUITE_P(
                     Kind{"RgbaOf16Bits", PNG_COLOR_TYPE_RGBA, 16, false}),
     [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
+// Pixels at hand, in upload format, and what of them is kept: one pixel for one colour, nothing for
+// all clear, and otherwise the inked ones with a clear rim, clear pixels keeping their colour.
+TEST(KeptPixels, AreTheInkedOnesWithARimOrOneOrNone) {
+  constexpr Uint32 ink = 0xff336699;
+  constexpr Uint32 other_ink = 0xff112233;
+  constexpr Uint32 clear_red = 0x00000001;  // of red 1, clear
+  struct Case {
+    const char* name;
+    int width;
+    std::vector<Uint32> pixels;
+    SDL_Rect kept;
+    std::vector<Uint32> kept_pixels;  // by rows of kept.w, or the one pixel; none for no surface
+  };
+  const Case cases[] = {
+      {"one colour", 3, {ink, ink, ink, ink, ink, ink}, {0, 0, 3, 2}, {ink}},
+      {"one colour, a pixel wide", 1, {ink, ink, ink}, {0, 0, 1, 3}, {ink}},
+      {"clear of several colours", 2, {0, clear_red, clear_red, 0}, {}, {}},
+      {"clear at both ends",
+       3,
+       {clear_red, ink, clear_red},
+       {0, 0, 3, 1},
+       {clear_red, ink, clear_red}},
+      {"inked in one column of all rows",
+       5,
+       {0, 0, ink, 0, 0, 0, 0, other_ink, 0, 0},
+       {1, 0, 3, 2},
+       {0, ink, 0, 0, other_ink, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int height = static_cast<int>(c.pixels.size()) / c.width;
+    const OwnedSurface surface(
+        SDL_CreateRGBSurfaceWithFormat(0, c.width, height, 32, hosts::upload_format));
+    for (int y = 0; y < height; ++y) {
+      std::ranges::copy(std::span(c.pixels).subspan(y * c.width, c.width),
+                        static_cast<Uint32*>(surface->pixels) + y * surface->pitch / 4);
+    }
+    const hosts::Kept kept = hosts::keep(*surface);
+    EXPECT_EQ(kept.coverage.kept.x, c.kept.x);
+    EXPECT_EQ(kept.coverage.kept.y, c.kept.y);
+    EXPECT_EQ(kept.coverage.kept.w, c.kept.w);
+    EXPECT_EQ(kept.coverage.kept.h, c.kept.h);
+    ASSERT_EQ(kept.pixels == nullptr, c.kept_pixels.empty());
+    std::vector<Uint32> kept_pixels;
+    for (int y = 0; kept.pixels && y < kept.pixels->h; ++y) {
+      const auto row = hosts::row_of(*kept.pixels, y);
+      kept_pixels.insert(kept_pixels.end(), row.begin(), row.end());
+    }
+    EXPECT_EQ(kept_pixels, c.kept_pixels);
+  }
+}
+
 // The place of a unit square's corner in the image's pixels.
 SDL_Point pixel_at(platform::Vec2 unit) {
   return {static_cast<int>(std::lround(unit.x * width)),
@@ -617,11 +670,15 @@ TEST_F(ImageLoading, AnImageFillsOneTextureWithItsKeptPixels) {
 // others go to the functions that SDL had, which also free them all.
 class MemoryLimit {
  public:
-  MemoryLimit() {
+  // Sparing SDL_calloc, as when a large one, whose pages are had only once written, took the last
+  // of what there was.
+  explicit MemoryLimit(bool of_calloc = true) {
+    of_calloc_ = of_calloc;
     SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
     SDL_SetMemoryFunctions([](std::size_t size) { return size > limit ? nullptr : malloc_(size); },
                            [](std::size_t count, std::size_t size) {
-                             return count * size > limit ? nullptr : calloc_(count, size);
+                             return of_calloc_ && count * size > limit ? nullptr
+                                                                       : calloc_(count, size);
                            },
                            [](void* memory, std::size_t size) {
                              return size > limit ? nullptr : realloc_(memory, size);
@@ -634,6 +691,7 @@ class MemoryLimit {
 
  private:
   static constexpr std::size_t limit = 1 << 20;
+  static inline bool of_calloc_ = true;
   static inline SDL_malloc_func malloc_;
   static inline SDL_calloc_func calloc_;
   static inline SDL_realloc_func realloc_;
@@ -666,6 +724,14 @@ TEST_F(ImageLoading, MemoryThatCannotBeHadIsGivenAsTheReason) {
     EXPECT_THAT(fail, testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
                           testing::StartsWith(what), testing::EndsWith(": out of memory"))));
   }
+  // The kept ones' own surface, which SDL does give a reason for.
+  const OwnedSurface pixels = stripes();
+  EXPECT_THAT(
+      [&] {
+        const MemoryLimit limit(false);
+        hosts::keep(*pixels);
+      },
+      testing::ThrowsMessage<std::runtime_error>(testing::StartsWith("cannot keep an image: ")));
   // Of a surface, SDL says so itself, and keeps saying so on this thread until it is cleared.
   EXPECT_THAT(
       [&] {
@@ -712,6 +778,11 @@ TEST_F(ImageLoading, ATextureThatCannotBeMadeNamesItsImage) {
   }
 }
 
+// Of a picture of stripes, all that is inked and a clear rim.
+std::size_t kept_bytes(int w, int h) {
+  return static_cast<std::size_t>((w - 2 * margin + 2) * (h - 2 * margin + 2)) * 4;
+}
+
 // Decoded pixels that wait for their upload are held to a bound, but for one image, which may be
 // larger. Each image gives back its pixels once it is uploaded, and at once when it goes.
 TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
@@ -720,9 +791,6 @@ TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
   const hosts::Offscreen screen(view);
   hosts::ImageLoader loader(log);
   const std::size_t bound = hosts::ImageLoader::pixel_bytes_to_hold;
-  const auto kept_bytes = [](int w, int h) {
-    return static_cast<std::size_t>((w - 2 * margin + 2) * (h - 2 * margin + 2)) * 4;
-  };
 
   std::vector<std::unique_ptr<hosts::TrimmedImage>> images;
   for (int i = 0; i < 12; ++i) images.push_back(loader.load(folder / "small.png"));
@@ -732,11 +800,30 @@ TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
   images.clear();
   EXPECT_EQ(loader.settled_pixel_bytes(), 0u);
 
+  // One decodes once there is room for what decoding it takes, its rows and a copy of those kept:
+  // for these, which are inked to their edges, 8 MiB, and then 4 MiB. So two leave room for a
+  // third.
+  constexpr int side = 1024;
+  const OwnedSurface inked(
+      SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ABGR8888));
+  for (int y = 0; y < side; ++y) {
+    auto* row = static_cast<Uint32*>(inked->pixels) + y * inked->pitch / 4;
+    for (int x = 0; x < side; ++x) row[x] = 0xff000000 | static_cast<Uint32>(x * y);
+  }
+  hosts::save_png(*inked, folder / "inked.png");
+  for (int i = 0; i < 4; ++i) images.push_back(loader.load(folder / "inked.png"));
+  EXPECT_EQ(loader.settled_pixel_bytes(), std::size_t{3} * side * side * 4);
+  images.clear();
+
   // These are too large to decode side by side.
-  for (int i = 0; i < 4; ++i) images.push_back(loader.load(folder / "stripes.png"));
+  for (int i = 0; i < 6; ++i) images.push_back(loader.load(folder / "stripes.png"));
   EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height));
   loader.finish(screen.renderer(), *images[0]);
   EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height)) << "the next one's alone";
+  while (!images[1]->is_uploaded()) loader.upload_for(screen.renderer(), {});
+  EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height)) << "once one is uploaded";
+  images[2].reset();
+  EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height)) << "once one goes";
 
   images.resize(1);  // a decoded one, and others waiting
   EXPECT_EQ(loader.settled_pixel_bytes(), 0u);
@@ -751,6 +838,36 @@ TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
   loader.finish_all(screen.renderer());
   EXPECT_TRUE(std::ranges::all_of(images, [](const auto& image) { return image->is_uploaded(); }));
   EXPECT_EQ(loader.settled_pixel_bytes(), 0u);
+
+  // Pixels at hand count as well; clear ones, at hand or in a file, hold none.
+  images.clear();
+  images.push_back(loader.adopt(stripes(), "stripes"));
+  const auto clear = [] {
+    return OwnedSurface(SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, hosts::upload_format));
+  };
+  images.push_back(loader.adopt(clear(), "clear"));
+  hosts::save_png(*clear(), folder / "clear.png");
+  images.push_back(loader.load(folder / "clear.png"));
+  EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height));
+  loader.finish_all(screen.renderer());
+  EXPECT_EQ(loader.settled_pixel_bytes(), 0u);
+}
+
+// One that a frame waits for goes first, and decodes beside the others whatever the bound: asked
+// for beforehand, as a frame asks for all that it shows, or only waited for.
+TEST_F(ImageLoading, AnImageThatAFrameWaitsForGoesFirst) {
+  const hosts::Offscreen screen(view);
+  hosts::ImageLoader loader(log);
+  std::vector<std::unique_ptr<hosts::TrimmedImage>> images;
+  for (int i = 0; i < 3; ++i) images.push_back(loader.load(folder / "stripes.png"));
+  EXPECT_EQ(loader.settled_pixel_bytes(), kept_bytes(width, height)) << "too large for two";
+  loader.need(*images[2]);
+  EXPECT_EQ(loader.settled_pixel_bytes(), 2 * kept_bytes(width, height));
+
+  images.push_back(loader.load(folder / "stripes.png"));
+  loader.finish(screen.renderer(), *images[3]);
+  EXPECT_TRUE(images[3]->is_uploaded());
+  EXPECT_FALSE(images[1]->is_uploaded()) << "it waits its turn";
 }
 
 }  // namespace

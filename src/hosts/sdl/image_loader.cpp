@@ -152,8 +152,10 @@ void ImageLoader::finish_all(SDL_Renderer* renderer) {
 
 std::size_t ImageLoader::settled_pixel_bytes() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] {
-    return find_in_state(State::decoding) == jobs_.end() && next_to_decode() == jobs_.end();
+  // A thread that is told of a change but has yet to look may still start one.
+  idle_changed_.wait(lock, [&] {
+    return idle_ == workers_.size() && find_in_state(State::decoding) == jobs_.end() &&
+           next_to_decode() == jobs_.end();
   });
   return bytes_held_;
 }
@@ -162,7 +164,12 @@ void ImageLoader::decode() {
   std::unique_lock lock(mutex_);
   for (;;) {
     Jobs::iterator job;
-    changed_.wait(lock, [&] { return stopping_ || (job = next_to_decode()) != jobs_.end(); });
+    while (!stopping_ && (job = next_to_decode()) == jobs_.end()) {
+      ++idle_;
+      idle_changed_.notify_all();
+      changed_.wait(lock);
+      --idle_;
+    }
     if (stopping_) return;
     job->shared.state = State::decoding;
     bytes_held_ += job->shared.bytes;

@@ -51,8 +51,8 @@ class ImageLoader {
 
   // Waits until every image is uploaded.
   void finish_all(SDL_Renderer* renderer);
-  // Of the pixels that wait for their upload, once no thread decodes and none may start. It tells
-  // whether they keep to their bound.
+  // Of the pixels that wait for their upload, once every thread has seen that none may start. It
+  // tells whether they keep to their bound.
   std::size_t settled_pixel_bytes();
 
  private:
@@ -93,8 +93,10 @@ class ImageLoader {
   platform::Log& log_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  std::condition_variable idle_changed_;
   Jobs jobs_;
   std::size_t bytes_held_ = 0;  // by the jobs that are decoding or decoded
+  std::size_t idle_ = 0;        // threads that found nothing to start, and wait for a change
   bool stopping_ = false;
   bool any_went_ = false;  // only the game's thread touches it
   // SDL's own, since SDL frees what it keeps for a thread only when a thread of its own ends.
