@@ -27,6 +27,7 @@ class Settling {
 
   // Waits before another try, unless it is time to give up.
   bool go_on() {
+    // docs/store.md: "for over a second, and more than five times".
     constexpr int fewest_replacements = 5;
     if (++replaced_ == 1) since_ = Clock::now();
     if (replaced_ > fewest_replacements && Clock::now() - since_ > time_) return false;
