@@ -184,6 +184,17 @@ TEST_F(FileStoreTest, WhereProcIsNotTheGamesOwnAnOwnerFileOfALivingProcessIsNotJ
   living.say("done");
 }
 
+// As the first processes of a sandbox are, whose /proc is their own.
+TEST_F(FileStoreTest, WhereProcIsTheGamesOwnAOneDigitPidStillJudgesAnOwnerFileByItsStart) {
+  const ChildProcess living = a_living_process();
+  folder.write("progress.owner",
+               std::to_string(living.pid()) + " " + host_name() + " 1 0badcafe\n");
+  const auto game = writer(file, "level", 1, {"NO_LOCKS", "PID=7", "PROC_SELF=7"}, quick);
+  EXPECT_THAT(save_and_close(*game), IsEmpty());
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
+  living.say("done");
+}
+
 TEST_F(FileStoreTest, AnOwnerFileLetGoOfAsTheGameLooksAtItIsTakenAtOnce) {
   folder.write("progress.owner", "1 elsewhere 1 0badcafe\n");
   const auto game = start_writer(file, "level", 1, {"NO_LOCKS", "LET_GO"}, quick);
