@@ -541,6 +541,19 @@ TEST_F(FileStoreTest, AFileThatHoldsTooMuchElseIsKeptAsDamagedAndTheGamesOwnValu
   EXPECT_THAT(log.warnings, ElementsAre(HasSubstr("keeping it as " + file.string() + ".damaged")));
 }
 
+TEST_F(FileStoreTest, TheGamesOwnValuesAreSavedWhereTheyReachTheBoundExactly) {
+  // Its own text, once "next=2" is added, is as long as a text may be; the other key passes it.
+  const std::string own_key(longest - 10, 'k');
+  const std::string text = own_key + "=1\nx=1\n";
+  folder.write("progress", text);
+  FileStore store(file, log);
+  EXPECT_EQ(store.get_int(own_key), 1);
+  store.set_int("next", 2);
+  store.flush();
+  EXPECT_TRUE(folder.read("progress") == own_key + "=1\nnext=2\n");
+  EXPECT_TRUE(folder.read("progress.damaged") == text);
+}
+
 TEST_F(FileStoreTest, AFileThatHoldsTooMuchElseAndCannotBeKeptAsideIsLeftAsItIs) {
   const std::string text = "level=1\n" + std::string(longest - 12, 'k') + "=1\n";
   folder.write("progress", text);
