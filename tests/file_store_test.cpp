@@ -18,6 +18,7 @@
 
 #include "platform/store/store_text.h"
 #include "store/store_test.h"
+#include "support/child_process.h"
 #include "support/file_rights.h"
 
 namespace tests {
@@ -644,6 +645,27 @@ TEST_F(FileStoreTest, AFolderThatCannotBeMadeOrReadIsNamedWithWhyUntilSavingWork
     EXPECT_THAT(log.warnings, ElementsAre(row.said, "saving " + file.string() + " works again"));
     fs::remove_all(home);
   }
+}
+
+TEST_F(FileStoreTest, AKilledGamesDraftIsTakenInOnceThoughSavesFail) {
+  ChildProcess gone([](const ChildProcess&) { return 0; });
+  gone.wait();
+  folder.write("progress", "level=1\n");
+  folder.write("progress.new-" + std::to_string(gone.pid()) + "-0badcafe", "key=5\n");
+  std::thread([&] {
+    hold_to_file_modes();
+    FileStore store(file, log);
+    EXPECT_EQ(store.get_int("key"), 5);
+    fs::permissions(folder / "", fs::perms::owner_read | fs::perms::owner_exec);
+    // This game's own change, which the draft would undo if it were taken in again.
+    store.set_int("key", 1);
+    store.flush();
+    EXPECT_EQ(store.get_int("key"), 1);
+    fs::permissions(folder / "", fs::perms::owner_all);
+    store.flush();
+  }).join();
+  EXPECT_EQ(folder.read("progress"), "level=1\nkey=1\n");
+  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
 TEST_F(FileStoreTest, AStoreThatBecomesALinkIsSavedWhereTheLinkLeads) {
