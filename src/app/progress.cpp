@@ -105,8 +105,9 @@ void load_progress() {
                                  marker_fault(marker, "the progress stored") + ", now true";
   mend(level_key, level_stored, level, 0, last, "", mended);
   mend(current_level_key, current_stored, level + 1, 1, last + 1, with_level, mended);
-  if (!mended.empty() && !first_run)
+  if (!mended.empty() && !first_run) {
     engine::services().log.warn("mended the stored progress: " + mended);
+  }
 
   Level = store.get_int(level_key);
   engine::log("Get_Level============================================%d", Level);
