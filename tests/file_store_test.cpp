@@ -634,7 +634,7 @@ TEST_F(FileStoreTest, AFolderThatCannotBeMadeOrReadIsNamedWithWhyUntilSavingWork
     log.warnings.clear();
     row.block();
     std::thread([&] {
-      hold_to_file_modes();
+      ASSERT_TRUE(hold_to_file_modes());
       FileStore store(file, log);
       store.set_int("level", 1);
       store.flush();
@@ -653,7 +653,7 @@ TEST_F(FileStoreTest, AKilledGamesDraftIsTakenInOnceThoughSavesFail) {
   folder.write("progress", "level=1\n");
   folder.write("progress.new-" + std::to_string(gone.pid()) + "-0badcafe", "key=5\n");
   std::thread([&] {
-    hold_to_file_modes();
+    ASSERT_TRUE(hold_to_file_modes());
     FileStore store(file, log);
     EXPECT_EQ(store.get_int("key"), 5);
     fs::permissions(folder / "", fs::perms::owner_read | fs::perms::owner_exec);

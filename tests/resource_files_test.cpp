@@ -54,8 +54,11 @@ int lowest_free_descriptor() {
 // thread only when a thread of its own ends.
 void as_a_player(const std::function<void()>& run) {
   const auto play = [](void* run) {
-    hold_to_file_modes();
-    if (!testing::Test::HasFatalFailure()) (*static_cast<const std::function<void()>*>(run))();
+    if (hold_to_file_modes()) {
+      (*static_cast<const std::function<void()>*>(run))();
+    } else {
+      ADD_FAILURE() << "cannot hold the thread to the files' modes";
+    }
     return 0;
   };
   SDL_WaitThread(SDL_CreateThread(play, "player", const_cast<std::function<void()>*>(&run)),

@@ -21,8 +21,9 @@
 //   KEYSNEAK_SHIM_CUT=N      the store's second open to be read, the first after the launch's,
 //                            reads only N bytes, as a read that meets another machine's write on
 //                            a network share may
-//   KEYSNEAK_SHIM_APPEAR     just before the first link, rename that replaces none, or plain
-//                            rename onto a missing store, another game's first save lands there
+//   KEYSNEAK_SHIM_APPEAR     just before the first link (made or not), rename that replaces
+//                            none, or plain rename onto a missing store, another game's first
+//                            save lands there
 //   KEYSNEAK_SHIM_OWNER=PATH just before the first rename of the owner file, PATH takes its place,
 //                            as another game's made meanwhile
 //   KEYSNEAK_SHIM_KILL_ASIDE the first rename of the owner file kills the process right after it
@@ -37,6 +38,8 @@
 //                            SIGUSR2
 //   KEYSNEAK_SHIM_PID=N      the process calls itself N, as one in another process namespace
 //                            would be to the others
+//   KEYSNEAK_SHIM_PLAYER     the process is held to the files' modes, as a player who is not root
+//   KEYSNEAK_SHIM_NO_STDIN   (the writer's own) the game runs with its standard input closed
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,6 +55,8 @@
 #include <iterator>
 #include <string_view>
 #include <utility>
+
+#include "support/file_rights.h"
 
 namespace {
 
@@ -102,6 +107,7 @@ bool interrupted(size_t& count) {
 }
 
 [[gnu::constructor]] void start() {
+  if (asked("KEYSNEAK_SHIM_PLAYER") && !tests::hold_to_file_modes()) std::abort();
   busy_saves = number("KEYSNEAK_SHIM_BUSY");
   std::signal(SIGUSR1, [](int) { busy_saves = 0; });
   read_only = asked("KEYSNEAK_SHIM_READ_ONLY");
@@ -305,11 +311,11 @@ extern "C" int unlink(const char* path) {
 
 extern "C" int link(const char* from, const char* to) {
   if (refused_as_read_only()) return -1;
+  if (is_store(to)) appear(to);
   if (asked("KEYSNEAK_SHIM_NO_LINKS")) {
     errno = lacking("KEYSNEAK_SHIM_NO_LINKS", EPERM);
     return -1;
   }
-  if (is_store(to)) appear(to);
   return real<int(const char*, const char*)>("link")(from, to);
 }
 

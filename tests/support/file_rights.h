@@ -1,6 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -8,15 +7,15 @@
 namespace tests {
 
 // Holds the calling thread to the files' modes, as a player is, even where the tests run as root:
-// capabilities belong to a thread.
-inline void hold_to_file_modes() {
+// capabilities belong to a thread. Whether it could.
+inline bool hold_to_file_modes() {
   __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
   __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3]{};
-  ASSERT_EQ(syscall(SYS_capget, &header, capabilities), 0);
+  if (syscall(SYS_capget, &header, capabilities) != 0) return false;
   for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
     capabilities[capability / 32].effective &= ~(1u << capability % 32);
   }
-  ASSERT_EQ(syscall(SYS_capset, &header, capabilities), 0);
+  return syscall(SYS_capset, &header, capabilities) == 0;
 }
 
 }  // namespace tests
