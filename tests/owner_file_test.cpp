@@ -111,7 +111,8 @@ TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMa
   // As long as a machine's name may be.
   const std::string host(64, 'h');
   const std::string gone = std::to_string(an_ended_process());
-  // It began after the owner files were made, five seconds before.
+  // It began after the owner files were made, five seconds before it by default.
+  const fs::file_time_type before_later = fs::file_time_type::clock::now();
   const ChildProcess later = a_living_process();
   const std::string here_and_now = std::to_string(later.pid()) + " " + host;
   const struct {
@@ -123,6 +124,13 @@ TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMa
     bool the_games_own = false;  // in place of the words
   } rows[] = {
       {"empty", "", true, {}},
+      // Words without a start are judged by the file's time, known to within a second.
+      {"of a process that began within a second after it",
+       here_and_now + "\n",
+       false,
+       {"another game (process " + std::to_string(later.pid()) + ") has held"},
+       500ms},
+      {"of a process that began over a second after it", here_and_now + "\n", true, {}, 1500ms},
       {"naming no game", "a game\n", true, {}},
       // As after the clock was set back.
       {"naming no game, dated hours ahead", "", true, {}, -3h},
@@ -157,11 +165,21 @@ TEST_F(FileStoreTest, AnOwnerFileThatNoGameHoldsIsClearedAtOnceAndOneThatAGameMa
     SCOPED_TRACE(name);
     const ScratchFolder here;
     const auto game = writer(here / "progress", "level", 2, {"NO_LOCKS", "HOST=" + host}, quick);
+    const fs::path owner = here / "progress.owner";
     here.write("progress.owner", the_games_own ? words_of(game->pid(), host) : words);
-    fs::last_write_time(here / "progress.owner", fs::file_time_type::clock::now() - age);
+    fs::last_write_time(owner, before_later - age);
+    struct stat before{};
+    stat(owner.c_str(), &before);
     EXPECT_THAT(save_and_close(*game), ElementsAreArray(saying(said)));
     EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 2);
-    EXPECT_EQ(fs::exists(here / "progress.owner"), !cleared);
+    struct stat after{};
+    EXPECT_EQ(stat(owner.c_str(), &after) == 0, !cleared);
+    // Not even moved aside and back, in which moment a third game could take it.
+    if (!cleared) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+      EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    }
   }
   later.say("done");
 }
@@ -205,12 +223,13 @@ TEST_F(FileStoreTest, AnOwnerFileLetGoOfAsTheGameLooksAtItIsTakenAtOnce) {
   EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
-TEST_F(FileStoreTest, AnOwnerFileThatIsNotAPlainFileIsNamedAndLeftAlone) {
+TEST_F(FileStoreTest, AnOwnerFileThatCannotBeReadIsNamedAndLeftAlone) {
   const struct {
     const char* name;
     std::function<void(const fs::path&)> make;
     fs::file_type type;
     std::string said;
+    std::vector<std::string> troubles = {"NO_LOCKS"};
   } rows[] = {
       {"a link", [](const fs::path& owner) { fs::create_symlink("elsewhere", owner); },
        fs::file_type::symlink, "a link"},
@@ -218,13 +237,22 @@ TEST_F(FileStoreTest, AnOwnerFileThatIsNotAPlainFileIsNamedAndLeftAlone) {
        fs::file_type::directory, "a folder"},
       {"a named pipe", [](const fs::path& owner) { mkfifo(owner.c_str(), 0644); },
        fs::file_type::fifo, "not a plain file"},
+      // Another player's, who let no one read it.
+      {"unreadable",
+       [](const fs::path& owner) {
+         std::ofstream(owner) << "1 elsewhere 1 0badcafe\n";
+         fs::permissions(owner, fs::perms::none);
+       },
+       fs::file_type::regular,
+       "Permission denied",
+       {"NO_LOCKS", "PLAYER"}},
   };
-  for (const auto& [name, make, type, said] : rows) {
+  for (const auto& [name, make, type, said, troubles] : rows) {
     SCOPED_TRACE(name);
     const ScratchFolder here;
     const fs::path owner = here / "progress.owner";
     make(owner);
-    const auto game = start_writer(here / "progress", "level", 1, {"NO_LOCKS"}, quick);
+    const auto game = start_writer(here / "progress", "level", 1, troubles, quick);
     EXPECT_THAT(ready(*game), ElementsAre(HasSubstr("nor " + owner.string() + " (" + said +
                                                     "); saving without a lock")));
     EXPECT_THAT(save_and_close(*game), IsEmpty());

@@ -587,6 +587,9 @@ TEST_F(FileStoreTest, AFirstSaveReplacesNoneThatAppearedMeanwhile) {
   } rows[] = {
       {"by a rename that replaces none", {"APPEAR"}},
       {"by a link, where files cannot be swapped", {"NO_SWAP", "NO_LOCKS", "APPEAR"}},
+      // Then only a look at the name can tell.
+      {"where files can neither be swapped nor linked",
+       {"NO_SWAP", "NO_LOCKS", "NO_LINKS", "APPEAR"}},
   };
   for (const auto& [name, troubles] : rows) {
     SCOPED_TRACE(name);
@@ -654,47 +657,47 @@ TEST_F(FileStoreTest, AfterItsSavesAGameHoldsNothingOfItsLockEvenWithoutAStandar
   const struct {
     const char* name;
     const char* lock;  // in place of a lock file, or none
+    std::vector<std::string> troubles;
     std::vector<std::string> said;
   } rows[] = {
-      {"the lock file", nullptr, {}},
-      {"its folder", "folder", {"progress.lock (a folder); locking its folder instead"}},
+      {"the lock file", nullptr, {}, {}},
+      {"its folder", "folder", {}, {"progress.lock (a folder); locking its folder instead"}},
       // Which it opened, and closes before it locks the folder.
       {"its folder, the lock file a pipe",
        "pipe",
+       {},
        {"progress.lock (not a plain file); locking its folder instead"}},
+      {"an owner file",
+       nullptr,
+       {"NO_LOCKS"},
+       {"progress.lock (no locks on its file system); locking with"}},
   };
-  for (const auto& [name, lock, said] : rows) {
+  for (const auto& [name, lock, troubles, said] : rows) {
     SCOPED_TRACE(name);
     const ScratchFolder here;
     const std::string_view in_place = lock ? lock : "";
     if (in_place == "folder") fs::create_directory(here / "progress.lock");
     if (in_place == "pipe") mkfifo((here / "progress.lock").c_str(), 0600);
-    ChildProcess game([&](const ChildProcess& parent) {
-      close(STDIN_FILENO);
-      WarningLog warnings;
-      FileStore store(here / "progress", warnings);
-      for (int value = 1; value <= 2; ++value) {
-        store.set_int("level", value);
-        store.flush();
-      }
-      for (const std::string& warning : warnings.warnings) parent.say("warning " + warning);
-      parent.say("saved");
-      parent.hear();
-      return 0;
-    });
-    EXPECT_THAT(warnings_until(game, "saved"), ElementsAreArray(saying(said)));
+    std::vector<std::string> without_input = troubles;
+    without_input.push_back("NO_STDIN");
+    const auto game = start_writer(here / "progress", "level", 2, without_input);
+    std::vector<std::string> warnings = ready(*game);
+    game->say("go");
+    for (const std::string& warning : warnings_until(*game, "saved")) warnings.push_back(warning);
+    EXPECT_THAT(warnings, ElementsAreArray(saying(said)));
     const fs::path locked = lock ? here / "" : here / "progress.lock";
     const int handle = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_EQ(flock(handle, LOCK_EX | LOCK_NB), 0) << "the game still holds it";
     close(handle);
+    EXPECT_FALSE(fs::exists(here / "progress.owner")) << "the game still holds it";
     const std::string folder_name = (here / "").string();
     for (const fs::directory_entry& open_one :
-         fs::directory_iterator("/proc/" + std::to_string(game.pid()) + "/fd")) {
+         fs::directory_iterator("/proc/" + std::to_string(game->pid()) + "/fd")) {
       EXPECT_FALSE(fs::read_symlink(open_one.path()).string().starts_with(folder_name))
           << "still open: " << fs::read_symlink(open_one.path());
     }
-    game.say("done");
-    EXPECT_EQ(game.wait(), 0);
+    game->say("close");
+    EXPECT_EQ(game->wait(), 0);
     EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 2);
   }
 }
