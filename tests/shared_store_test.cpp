@@ -659,8 +659,15 @@ TEST_F(FileStoreTest, AfterItsSavesAGameHoldsNothingOfItsLockEvenWithoutAStandar
     const char* lock;  // in place of a lock file, or none
     std::vector<std::string> troubles;
     std::vector<std::string> said;
+    bool unreadable = false;  // the store, to its player
   } rows[] = {
       {"the lock file", nullptr, {}, {}},
+      // Whose open, when the read before it failed, does not undo.
+      {"the lock file, the store unreadable",
+       nullptr,
+       {"PLAYER"},
+       {"progress (Permission denied); progress will be saved once it can be read"},
+       true},
       {"its folder", "folder", {}, {"progress.lock (a folder); locking its folder instead"}},
       // Which it opened, and closes before it locks the folder.
       {"its folder, the lock file a pipe",
@@ -672,9 +679,13 @@ TEST_F(FileStoreTest, AfterItsSavesAGameHoldsNothingOfItsLockEvenWithoutAStandar
        {"NO_LOCKS"},
        {"progress.lock (no locks on its file system); locking with"}},
   };
-  for (const auto& [name, lock, troubles, said] : rows) {
+  for (const auto& [name, lock, troubles, said, unreadable] : rows) {
     SCOPED_TRACE(name);
     const ScratchFolder here;
+    if (unreadable) {
+      here.write("progress", "level=1\n");
+      fs::permissions(here / "progress", fs::perms::none);
+    }
     const std::string_view in_place = lock ? lock : "";
     if (in_place == "folder") fs::create_directory(here / "progress.lock");
     if (in_place == "pipe") mkfifo((here / "progress.lock").c_str(), 0600);
@@ -698,7 +709,7 @@ TEST_F(FileStoreTest, AfterItsSavesAGameHoldsNothingOfItsLockEvenWithoutAStandar
     }
     game->say("close");
     EXPECT_EQ(game->wait(), 0);
-    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), 2);
+    EXPECT_EQ(FileStore(here / "progress", log).get_int("level"), unreadable ? 1 : 2);
   }
 }
 
