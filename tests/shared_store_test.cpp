@@ -501,6 +501,36 @@ TEST_F(FileStoreTest, ASaveThatCannotBeWrittenNamesWhyAndReplacesNothingUntilItC
   }
 }
 
+// In a folder that all players share, which keeps each one's files from the others, the store is
+// the last saver's.
+TEST_F(FileStoreTest, AStoreThatAnotherPlayerSavedInASharedFolderIsNotReplacedAndSaysWhy) {
+  for (const bool can_swap : {true, false}) {
+    SCOPED_TRACE(can_swap ? "files swapped" : "files that cannot be swapped");
+    const ScratchFolder here;
+    const fs::path store = here / "progress";
+    here.write("progress", "level=1\n");
+    std::vector<std::string> troubles = {"PLAYER"};
+    if (!can_swap) troubles.push_back("NO_SWAP");
+    const auto game = writer(store, "won", 1, troubles);
+    game->say("go");
+    EXPECT_THAT(warnings_until(*game, "saved"), IsEmpty());
+    constexpr uid_t another_player = 4242;
+    ASSERT_EQ(chmod((here / "").c_str(), 01777), 0);
+    ASSERT_EQ(chown((here / "").c_str(), another_player, another_player), 0);
+    ASSERT_EQ(chown(store.c_str(), another_player, another_player), 0);
+    game->say("go");
+    EXPECT_THAT(warnings_until(*game, "saved"),
+                ElementsAre("cannot write " + store.string() +
+                            " (Operation not permitted); progress will last only until the game "
+                            "is closed"));
+    EXPECT_EQ(here.read("progress"), "level=1\nwon=1\n");
+    ASSERT_EQ(chown(store.c_str(), getuid(), getgid()), 0);
+    EXPECT_THAT(save_and_close(*game), ElementsAre(HasSubstr("works again")));
+    EXPECT_EQ(here.read("progress"), "level=1\nwon=3\n");
+    EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
+  }
+}
+
 TEST_F(FileStoreTest, ADraftOfAGameInAnotherProcessNamespaceIsLeftAloneWhileItIsWritten) {
   ChildProcess gone([](const ChildProcess&) { return 0; });
   gone.wait();
