@@ -28,8 +28,8 @@ ImageLoader::~ImageLoader() {
   {
     const std::scoped_lock lock(mutex_);
     stopping_ = true;
+    tell_threads();
   }
-  changed_.notify_all();
   for (SDL_Thread* worker : workers_) SDL_WaitThread(worker, nullptr);
 }
 
@@ -47,8 +47,8 @@ std::unique_ptr<TrimmedImage> ImageLoader::load(const std::filesystem::path& fil
                      .shared = {.bytes = bytes, .needed = need == Need::next_frame},
                      .decoded = {},
                      .image = image.get()});
+    tell_threads();
   }
-  changed_.notify_all();
   return image;
 }
 
@@ -96,8 +96,8 @@ void ImageLoader::need(const TrimmedImage& image) {
     if (job == jobs_.end()) return;
     jobs_.splice(jobs_.begin(), jobs_, job);  // next for the threads, whatever it holds
     job->shared.needed = true;
+    tell_threads();
   }
-  changed_.notify_all();
 }
 
 void ImageLoader::finish(SDL_Renderer* renderer, const TrimmedImage& image) {
@@ -133,8 +133,8 @@ void ImageLoader::forget(const TrimmedImage& image) {
     if (job->shared.state == State::decoded) bytes_held_ -= job->shared.bytes;
     surface = std::move(job->decoded.surface);
     jobs_.erase(job);
+    tell_threads();
   }
-  changed_.notify_all();
 }
 
 void ImageLoader::finish_all(SDL_Renderer* renderer) {
@@ -152,11 +152,8 @@ void ImageLoader::finish_all(SDL_Renderer* renderer) {
 
 std::size_t ImageLoader::settled_pixel_bytes() {
   std::unique_lock lock(mutex_);
-  // A thread that is told of a change but has yet to look may still start one.
-  idle_changed_.wait(lock, [&] {
-    return idle_ == workers_.size() && find_in_state(State::decoding) == jobs_.end() &&
-           next_to_decode() == jobs_.end();
-  });
+  // Not whether one could start: a change that the threads were not told of shows in the bytes.
+  idle_changed_.wait(lock, [&] { return idle_ == workers_.size(); });
   return bytes_held_;
 }
 
@@ -165,10 +162,10 @@ void ImageLoader::decode() {
   for (;;) {
     Jobs::iterator job;
     while (!stopping_ && (job = next_to_decode()) == jobs_.end()) {
+      const std::uint64_t seen = changes_;
       ++idle_;
       idle_changed_.notify_all();
-      changed_.wait(lock);
-      --idle_;
+      changed_.wait(lock, [&] { return changes_ != seen; });
     }
     if (stopping_) return;
     job->shared.state = State::decoding;
@@ -199,7 +196,7 @@ void ImageLoader::decode() {
       job->decoded = {std::move(surface), loaded.kept.coverage, std::move(loaded.warning), error};
       job->shared.state = State::decoded;
     }
-    changed_.notify_all();
+    tell_threads();
   }
 }
 
@@ -244,7 +241,14 @@ void ImageLoader::finish_job(Jobs::iterator job) {
     bytes_held_ -= job->shared.bytes;
     surface = std::move(job->decoded.surface);
     jobs_.erase(job);
+    tell_threads();
   }
+}
+
+// In the same hold of the lock as the change, so that none can look at it before it is told.
+void ImageLoader::tell_threads() {
+  ++changes_;
+  idle_ = 0;
   changed_.notify_all();
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <list>
@@ -89,6 +90,8 @@ class ImageLoader {
   // Its texture, or a band of it. Returns whether it is done with. Rethrows a failure to decode.
   bool upload_step(SDL_Renderer* renderer, Jobs::iterator job, bool at_once);
   void finish_job(Jobs::iterator job);
+  // Of a change that may let a thread start one. Under the lock: each thread looks again.
+  void tell_threads();
 
   platform::Log& log_;
   std::mutex mutex_;
@@ -96,7 +99,8 @@ class ImageLoader {
   std::condition_variable idle_changed_;
   Jobs jobs_;
   std::size_t bytes_held_ = 0;  // by the jobs that are decoding or decoded
-  std::size_t idle_ = 0;        // threads that found nothing to start, and wait for a change
+  std::uint64_t changes_ = 0;   // told to the threads
+  std::size_t idle_ = 0;        // threads that have looked since, and found nothing to start
   bool stopping_ = false;
   bool any_went_ = false;  // only the game's thread touches it
   // SDL's own, since SDL frees what it keeps for a thread only when a thread of its own ends.
