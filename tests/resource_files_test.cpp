@@ -25,6 +25,7 @@
 #include "hosts/sdl/resource_file.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_graphics.h"
+#include "support/descriptors.h"
 #include "support/file_rights.h"
 #include "support/listeners.h"
 #include "support/scratch_folder.h"
@@ -40,13 +41,6 @@ void make_socket(const std::filesystem::path& file) {
     throw std::runtime_error("cannot make the socket " + file.string());
   }
   close(listening);
-}
-
-// The descriptor that the next file opened would have.
-int lowest_free_descriptor() {
-  const int descriptor = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  close(descriptor);
-  return descriptor;
 }
 
 // Runs it on a thread of its own that is held to the files' modes, as a player is, even where the
