@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <png.h>
 #include <zlib.h>
@@ -19,6 +20,7 @@
 #include "hosts/sdl/offscreen.h"
 #include "hosts/sdl/resource_file.h"
 #include "hosts/sdl/sdl_graphics.h"
+#include "support/descriptors.h"
 #include "support/listeners.h"
 #include "support/scratch_folder.h"
 
@@ -666,22 +668,25 @@ TEST_F(ImageLoading, AnImageFillsOneTextureWithItsKeptPixels) {
   }
 }
 
-// While one lives, SDL's allocations of more than a MiB fail, as they do under a memory limit. The
-// others go to the functions that SDL had, which also free them all.
+// While one lives, SDL's allocations of more than its bound fail, as they do under a memory limit.
+// The others go to the functions that SDL had, which also free them all.
 class MemoryLimit {
  public:
+  static constexpr std::size_t a_mib = 1 << 20;
+
   // Sparing SDL_calloc, as when a large one, whose pages are had only once written, took the last
   // of what there was.
-  explicit MemoryLimit(bool of_calloc = true) {
+  explicit MemoryLimit(std::size_t bound = a_mib, bool of_calloc = true) {
+    bound_ = bound;
     of_calloc_ = of_calloc;
     SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
-    SDL_SetMemoryFunctions([](std::size_t size) { return size > limit ? nullptr : malloc_(size); },
+    SDL_SetMemoryFunctions([](std::size_t size) { return size > bound_ ? nullptr : malloc_(size); },
                            [](std::size_t count, std::size_t size) {
-                             return of_calloc_ && count * size > limit ? nullptr
-                                                                       : calloc_(count, size);
+                             return of_calloc_ && count * size > bound_ ? nullptr
+                                                                        : calloc_(count, size);
                            },
                            [](void* memory, std::size_t size) {
-                             return size > limit ? nullptr : realloc_(memory, size);
+                             return size > bound_ ? nullptr : realloc_(memory, size);
                            },
                            free_);
   }
@@ -690,7 +695,7 @@ class MemoryLimit {
   ~MemoryLimit() { SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
 
  private:
-  static constexpr std::size_t limit = 1 << 20;
+  static inline std::size_t bound_ = a_mib;
   static inline bool of_calloc_ = true;
   static inline SDL_malloc_func malloc_;
   static inline SDL_calloc_func calloc_;
@@ -698,15 +703,41 @@ class MemoryLimit {
   static inline SDL_free_func free_;
 };
 
-// SDL gives no reason for memory that SDL_calloc or SDL_ttf could not have: our own words do.
+// While one lives, libpng cannot have the struct that it names, as when memory runs out. libpng
+// takes its memory from malloc, which cannot be made to fail for it alone, so this program stands
+// in for the two functions that make them: see the end of this file.
+class NoPngStruct {
+ public:
+  enum Struct { none, for_reading, of_info };
+
+  explicit NoPngStruct(Struct refused) { refused_ = refused; }
+  NoPngStruct(const NoPngStruct&) = delete;
+  NoPngStruct& operator=(const NoPngStruct&) = delete;
+  ~NoPngStruct() { refused_ = none; }
+
+  static bool refuses(Struct wanted) { return refused_ == wanted; }
+
+ private:
+  static inline Struct refused_ = none;
+};
+
+// SDL gives no reason for memory that SDL_calloc or SDL_ttf could not have, nor does libpng for its
+// structs: our own words do. Of a thread or a file's handle for SDL, SDL says why itself. No file
+// is left open.
 TEST_F(ImageLoading, MemoryThatCannotBeHadIsGivenAsTheReason) {
-  hosts::SdlGraphics graphics(folder / "", log);
+  const std::filesystem::path file = folder / "stripes.png";
+  const std::filesystem::path font = hosts::resource_folder() / "fonts/arial.ttf";
   hosts::ImageLoader loader(log);
-  const std::pair<const char*, std::function<void()>> failures[] = {
+  struct Failure {
+    std::string what;
+    std::function<void()> fail;
+    bool sdl_says_why = false;
+  };
+  const Failure failures[] = {
       {"cannot keep an image",
        [&] {
          const MemoryLimit limit;
-         hosts::load_kept(folder / "stripes.png");
+         hosts::load_kept(file);
        }},
       {"cannot keep an image",
        [&] {
@@ -716,29 +747,61 @@ TEST_F(ImageLoading, MemoryThatCannotBeHadIsGivenAsTheReason) {
        }},
       {"cannot write the text \"100  %\"",
        [&] {
+         hosts::SdlGraphics graphics(folder / "", log);
          const MemoryLimit limit;
-         graphics.render_text("100  %", hosts::resource_folder() / "fonts/arial.ttf", 300);
+         graphics.render_text("100  %", font, 300);
        }},
+      {"cannot load " + file.string(),
+       [&] {
+         const NoPngStruct refused(NoPngStruct::for_reading);
+         hosts::load_kept(file);
+       }},
+      {"cannot load " + file.string(),
+       [&] {
+         const NoPngStruct refused(NoPngStruct::of_info);
+         hosts::load_surface(file);
+       }},
+      // The kept ones' own surface.
+      {"cannot keep an image",
+       [&] {
+         const OwnedSurface pixels = stripes();
+         const MemoryLimit limit(MemoryLimit::a_mib, false);
+         hosts::keep(*pixels);
+       },
+       true},
+      {"cannot hold an image",
+       [&] {
+         const MemoryLimit limit;
+         hosts::load_surface(file);
+       },
+       true},
+      // Without a thread, the images would never be decoded: the game would wait for ever.
+      {"cannot start a thread to decode images",
+       [&] {
+         const MemoryLimit none(0);
+         const hosts::ImageLoader starting(log);
+       },
+       true},
+      {"cannot load " + font.string(),
+       [&] {
+         hosts::SdlGraphics graphics(folder / "", log);
+         const MemoryLimit none(0);
+         graphics.render_text("words", font, 20);
+       },
+       true},
   };
-  for (const auto& [what, fail] : failures) {
-    EXPECT_THAT(fail, testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
-                          testing::StartsWith(what), testing::EndsWith(": out of memory"))));
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.what);
+    // What SDL says, it keeps saying on this thread until it is cleared, for the next to find.
+    SDL_ClearError();
+    const int free_before = lowest_free_descriptor();
+    testing::Matcher<std::string> message = testing::StartsWith(failure.what);
+    if (!failure.sdl_says_why) {
+      message = testing::AllOf(message, testing::EndsWith(": out of memory"));
+    }
+    EXPECT_THAT(failure.fail, testing::ThrowsMessage<std::runtime_error>(message));
+    EXPECT_EQ(lowest_free_descriptor(), free_before) << "a file is left open";
   }
-  // The kept ones' own surface, which SDL does give a reason for.
-  const OwnedSurface pixels = stripes();
-  EXPECT_THAT(
-      [&] {
-        const MemoryLimit limit(false);
-        hosts::keep(*pixels);
-      },
-      testing::ThrowsMessage<std::runtime_error>(testing::StartsWith("cannot keep an image: ")));
-  // Of a surface, SDL says so itself, and keeps saying so on this thread until it is cleared.
-  EXPECT_THAT(
-      [&] {
-        const MemoryLimit limit;
-        hosts::load_surface(folder / "stripes.png");
-      },
-      testing::ThrowsMessage<std::runtime_error>(testing::StartsWith("cannot hold an image: ")));
   SDL_ClearError();
 }
 
@@ -872,3 +935,19 @@ TEST_F(ImageLoading, AnImageThatAFrameWaitsForGoesFirst) {
 
 }  // namespace
 }  // namespace tests
+
+// libpng's own, but where a test refuses them.
+png_structp png_create_read_struct(png_const_charp version, png_voidp messages,
+                                   png_error_ptr on_error, png_error_ptr on_warning) {
+  static const auto real = reinterpret_cast<decltype(&png_create_read_struct)>(
+      dlsym(RTLD_NEXT, "png_create_read_struct"));
+  if (tests::NoPngStruct::refuses(tests::NoPngStruct::for_reading)) return nullptr;
+  return real(version, messages, on_error, on_warning);
+}
+
+png_infop png_create_info_struct(png_const_structrp png) {
+  static const auto real = reinterpret_cast<decltype(&png_create_info_struct)>(
+      dlsym(RTLD_NEXT, "png_create_info_struct"));
+  if (tests::NoPngStruct::refuses(tests::NoPngStruct::of_info)) return nullptr;
+  return real(png);
+}
