@@ -152,7 +152,8 @@ void ImageLoader::finish_all(SDL_Renderer* renderer) {
 
 std::size_t ImageLoader::settled_pixel_bytes() {
   std::unique_lock lock(mutex_);
-  // Not whether one could start: a change that the threads were not told of shows in the bytes.
+  // Not whether one could start, so that a change that none was told of shows in the bytes rather
+  // than as a wait for ever.
   idle_changed_.wait(lock, [&] { return idle_ == workers_.size(); });
   return bytes_held_;
 }
@@ -184,13 +185,13 @@ void ImageLoader::decode() {
     OwnedSurface& surface = loaded.kept.pixels;
 
     lock.lock();
-    bytes_held_ -= job->shared.bytes;
     if (job->shared.forgotten) {
-      jobs_.erase(job);
+      drop(job);
       lock.unlock();
       surface.reset();
       lock.lock();
     } else {
+      bytes_held_ -= job->shared.bytes;
       job->shared.bytes = surface ? static_cast<std::size_t>(surface->h * surface->pitch) : 0;
       bytes_held_ += job->shared.bytes;
       job->decoded = {std::move(surface), loaded.kept.coverage, std::move(loaded.warning), error};
@@ -238,14 +239,18 @@ void ImageLoader::finish_job(Jobs::iterator job) {
   OwnedSurface surface;
   {
     const std::scoped_lock lock(mutex_);
-    bytes_held_ -= job->shared.bytes;
     surface = std::move(job->decoded.surface);
-    jobs_.erase(job);
+    drop(job);
     tell_threads();
   }
 }
 
-// In the same hold of the lock as the change, so that none can look at it before it is told.
+void ImageLoader::drop(Jobs::iterator job) {
+  bytes_held_ -= job->shared.bytes;
+  jobs_.erase(job);
+}
+
+// In the same hold of the lock as the change: else the threads could seem settled between the two.
 void ImageLoader::tell_threads() {
   ++changes_;
   idle_ = 0;

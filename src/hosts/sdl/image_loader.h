@@ -90,7 +90,10 @@ class ImageLoader {
   // Its texture, or a band of it. Returns whether it is done with. Rethrows a failure to decode.
   bool upload_step(SDL_Renderer* renderer, Jobs::iterator job, bool at_once);
   void finish_job(Jobs::iterator job);
-  // Of a change that may let a thread start one. Under the lock: each thread looks again.
+  // Under the lock, of one whose bytes are held: they go with it.
+  void drop(Jobs::iterator job);
+  // Of a change that may let a thread start a job, or stop. Each looks again before it counts as
+  // idle.
   void tell_threads();
 
   platform::Log& log_;
@@ -100,7 +103,7 @@ class ImageLoader {
   Jobs jobs_;
   std::size_t bytes_held_ = 0;  // by the jobs that are decoding or decoded
   std::uint64_t changes_ = 0;   // told to the threads
-  std::size_t idle_ = 0;        // threads that have looked since, and found nothing to start
+  std::size_t idle_ = 0;        // threads that have looked since the last, and found nothing to do
   bool stopping_ = false;
   bool any_went_ = false;  // only the game's thread touches it
   // SDL's own, since SDL frees what it keeps for a thread only when a thread of its own ends.
