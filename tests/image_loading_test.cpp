@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -721,9 +723,45 @@ class NoPngStruct {
   static inline Struct refused_ = none;
 };
 
+// While one lives, each picture that is read stops where libpng's structs are made, until it goes:
+// so that a test can act while an image decodes.
+class ReadingHeld {
+ public:
+  ReadingHeld() {
+    const std::scoped_lock lock(mutex_);
+    held_ = true;
+  }
+  ReadingHeld(const ReadingHeld&) = delete;
+  ReadingHeld& operator=(const ReadingHeld&) = delete;
+  ~ReadingHeld() {
+    const std::scoped_lock lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+
+  void wait_for_a_reader() const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [] { return stopped_ > 0; });
+  }
+
+  static void stop_while_held() {
+    std::unique_lock lock(mutex_);
+    ++stopped_;
+    changed_.notify_all();
+    changed_.wait(lock, [] { return !held_; });
+    --stopped_;
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline std::condition_variable changed_;
+  static inline bool held_ = false;
+  static inline int stopped_ = 0;
+};
+
 // SDL gives no reason for memory that SDL_calloc or SDL_ttf could not have, nor does libpng for its
-// structs: our own words do. Of a thread or a file's handle for SDL, SDL says why itself. No file
-// is left open.
+// structs: our own words do. Of a surface, a thread or a file's handle, SDL says why itself. None
+// leaves a file open.
 TEST_F(ImageLoading, MemoryThatCannotBeHadIsGivenAsTheReason) {
   const std::filesystem::path file = folder / "stripes.png";
   const std::filesystem::path font = hosts::resource_folder() / "fonts/arial.ttf";
@@ -847,7 +885,8 @@ std::size_t kept_bytes(int w, int h) {
 }
 
 // Decoded pixels that wait for their upload are held to a bound, but for one image, which may be
-// larger. Each image gives back its pixels once it is uploaded, and at once when it goes.
+// larger. Each image gives back its pixels once it is uploaded, and at once when it goes, or once
+// it is decoded if it goes as it decodes.
 TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
   const OwnedSurface small = stripes(width / 2, height / 2);
   hosts::save_png(*small, folder / "small.png");
@@ -890,6 +929,13 @@ TEST_F(ImageLoading, DecodedPixelsStayWithinTheirBound) {
 
   images.resize(1);  // a decoded one, and others waiting
   EXPECT_EQ(loader.settled_pixel_bytes(), 0u);
+  {
+    const ReadingHeld held;
+    images.push_back(loader.load(folder / "stripes.png"));
+    held.wait_for_a_reader();
+    images.pop_back();
+  }
+  EXPECT_EQ(loader.settled_pixel_bytes(), 0u) << "once one goes as it decodes";
 
   // Those that the next frame is sure to show, such as the first scene's, do decode side by side.
   images.clear();
@@ -942,6 +988,7 @@ png_structp png_create_read_struct(png_const_charp version, png_voidp messages,
   static const auto real = reinterpret_cast<decltype(&png_create_read_struct)>(
       dlsym(RTLD_NEXT, "png_create_read_struct"));
   if (tests::NoPngStruct::refuses(tests::NoPngStruct::for_reading)) return nullptr;
+  tests::ReadingHeld::stop_while_held();
   return real(version, messages, on_error, on_warning);
 }
 
