@@ -982,7 +982,7 @@ TEST_F(ImageLoading, AnImageThatAFrameWaitsForGoesFirst) {
 }  // namespace
 }  // namespace tests
 
-// libpng's own, but where a test refuses them.
+// libpng's own, but where a test refuses them or holds the reading.
 png_structp png_create_read_struct(png_const_charp version, png_voidp messages,
                                    png_error_ptr on_error, png_error_ptr on_warning) {
   static const auto real = reinterpret_cast<decltype(&png_create_read_struct)>(
