@@ -730,7 +730,8 @@ TEST_F(FileStoreTest, AfterItsSavesAGameHoldsNothingOfItsLockEvenWithoutAStandar
     const int handle = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_EQ(flock(handle, LOCK_EX | LOCK_NB), 0) << "the game still holds it";
     close(handle);
-    EXPECT_FALSE(fs::exists(here / "progress.owner")) << "the game still holds it";
+    // No owner file, nor what a save displaced.
+    EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
     const std::string folder_name = (here / "").string();
     for (const fs::directory_entry& open_one :
          fs::directory_iterator("/proc/" + std::to_string(game->pid()) + "/fd")) {
