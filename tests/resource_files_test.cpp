@@ -168,6 +168,29 @@ TEST(ResourceFiles, WhatIsNotAPlainFileToReadIsRefusedAtOnceWithWhy) {
   });
 }
 
+// The bound is the most that a resource may hold.
+TEST(ResourceFiles, AResourceOfJustTheMostBytesThatOneMayHoldIsRead) {
+  const ScratchFolder folder;
+  std::filesystem::copy_file(hosts::resource_folder() / "fonts/arial.ttf", folder / "font.ttf");
+  std::filesystem::resize_file(folder / "font.ttf", hosts::largest_resource_bytes);
+  WarningLog log;
+  hosts::SdlGraphics graphics(folder / "", log);
+  EXPECT_NO_THROW(graphics.render_text("words", "font.ttf", 20));
+}
+
+// As where a launcher closed it: a resource may then be the first file that is opened.
+TEST(ResourceFiles, WithoutAStandardInputResourcesAreRead) {
+  const int input = dup(STDIN_FILENO);
+  close(STDIN_FILENO);
+  EXPECT_EQ(lowest_free_descriptor(), STDIN_FILENO);
+  EXPECT_NO_THROW(hosts::load_surface(hosts::resource_folder() / "Home.png"));
+  WarningLog log;
+  EXPECT_NO_THROW(hosts::SdlGraphics(hosts::resource_folder(), log)
+                      .render_text("words", "fonts/arial.ttf", 20));
+  dup2(input, STDIN_FILENO);
+  close(input);
+}
+
 // A TrueType font's bytes, whose fields can be set as a font editor's slip would leave them.
 class FontBytes {
  public:
