@@ -48,7 +48,7 @@ SUITES = {
     "src/hosts/sdl/": ".",
 }
 PIXELS = (
-    r"^(ImageLoading|Png/Kinds|Resources|ResourceFiles|ReplayHost|SoftwareRenderer)\."
+    r"^(ImageLoading|KeptPixels|Png/Kinds|Resources|ResourceFiles|ReplayHost|SoftwareRenderer)\."
     r"|^Scene/Pictures\.|^Fuzz\.keysneak-fuzz-png\."
 )
 SUITES.update({f"src/hosts/sdl/{name}.cpp": PIXELS for name in ("image_loader", "kept_rows")})
