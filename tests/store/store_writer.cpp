@@ -4,11 +4,10 @@
 // 1, 2, ... at first, saving each, and says "saved"; at any other line it closes the store and
 // ends. Warnings come as lines that begin with "warning ". With KEYSNEAK_SHIM_NO_STDIN set, it
 // runs as a game whose standard input is closed, taking its orders on another descriptor.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -21,22 +20,6 @@ struct LineLog final : platform::Log {
   void debug(std::string_view, std::string_view) override {}
   void warn(std::string_view text) override { std::cout << "warning " << text << std::endl; }
 };
-
-std::FILE* orders() {
-  if (!std::getenv("KEYSNEAK_SHIM_NO_STDIN")) return stdin;
-  std::FILE* moved = fdopen(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3), "r");
-  close(STDIN_FILENO);
-  return moved;
-}
-
-bool next_line(std::FILE* from, std::string& line) {
-  line.clear();
-  for (int c; (c = std::fgetc(from)) != EOF;) {
-    if (c == '\n') return true;
-    line += static_cast<char>(c);
-  }
-  return !line.empty();
-}
 
 }  // namespace
 
@@ -52,13 +35,19 @@ int main(int argc, char** argv) {
     timing.lock_patience = std::chrono::milliseconds(std::stoi(argv[4]));
     timing.settling_time = std::chrono::milliseconds(std::stoi(argv[5]));
   }
-  std::FILE* from = orders();
+  // The same pipe, opened again on a descriptor of its own.
+  std::ifstream moved;
+  if (std::getenv("KEYSNEAK_SHIM_NO_STDIN")) {
+    moved.open("/dev/stdin");
+    close(STDIN_FILENO);
+  }
+  std::istream& orders = moved.is_open() ? moved : std::cin;
   LineLog log;
   {
     platform::FileStore store(argv[1], log, timing);
     std::cout << "ready" << std::endl;
     int value = 0;
-    for (std::string line; next_line(from, line) && line == "go";) {
+    for (std::string line; std::getline(orders, line) && line == "go";) {
       for (const int last = value + count; value < last;) {
         store.set_int(key, ++value);
         store.flush();
