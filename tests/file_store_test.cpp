@@ -19,6 +19,7 @@
 #include "platform/store/store_text.h"
 #include "store/store_test.h"
 #include "support/child_process.h"
+#include "support/descriptors.h"
 #include "support/file_rights.h"
 
 namespace tests {
@@ -39,8 +40,7 @@ using testing::Matcher;
 TEST_F(FileStoreTest, WhatWasFlushedOutlivesTheStore) {
   file = folder / "share/keysneak/progress";
   // A game that left one open at each save could no longer save after some thousand.
-  const auto open_files = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
-  const auto open_before = open_files();
+  const std::vector<fs::path> open_before = open_files();
   {
     FileStore store(file, log);
     store.set_bool("on", true);
@@ -205,10 +205,7 @@ TEST_F(FileStoreTest, AStoreBehindManyLinksIsFollowedAsFarAsTheSystemFollowsThem
 
 TEST_F(FileStoreTest, SavesLeaveNoFileOpen) {
   // A game that saves for hours would run out of them.
-  const auto open_files = [] {
-    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
-  };
-  const auto before = open_files();
+  const std::vector<fs::path> before = open_files();
   {
     FileStore store(file, log);
     for (const int level : {1, 2, 3}) {  // a first save, then swaps

@@ -13,6 +13,7 @@
 #include "platform/store/file_store.h"
 #include "store/store_test.h"
 #include "support/child_process.h"
+#include "support/descriptors.h"
 
 namespace tests {
 namespace {
@@ -393,9 +394,8 @@ TEST_F(FileStoreTest, WhileAGameHoldsTheOwnerFileItNamesTheHoldForEveryGameToRea
   game->kill(SIGCONT);
   warnings_until(*game, "saved");
   // Nor does it keep the owner file open once it has let go.
-  for (const fs::directory_entry& open_one :
-       fs::directory_iterator("/proc/" + std::to_string(game->pid()) + "/fd")) {
-    EXPECT_THAT(fs::read_symlink(open_one.path()).string(), testing::Not(HasSubstr("progress")));
+  for (const fs::path& open_one : open_files(std::to_string(game->pid()))) {
+    EXPECT_THAT(open_one.string(), testing::Not(HasSubstr("progress")));
   }
   game->say("close");
   EXPECT_EQ(game->wait(), 0);

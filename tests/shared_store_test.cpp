@@ -13,6 +13,7 @@
 #include "platform/store/file_store.h"
 #include "store/store_test.h"
 #include "support/child_process.h"
+#include "support/descriptors.h"
 
 namespace tests {
 namespace {
@@ -733,10 +734,8 @@ TEST_F(FileStoreTest, AfterItsSavesAGameHoldsNothingOfItsLockEvenWithoutAStandar
     // No owner file, nor what a save displaced.
     EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
     const std::string folder_name = (here / "").string();
-    for (const fs::directory_entry& open_one :
-         fs::directory_iterator("/proc/" + std::to_string(game->pid()) + "/fd")) {
-      EXPECT_FALSE(fs::read_symlink(open_one.path()).string().starts_with(folder_name))
-          << "still open: " << fs::read_symlink(open_one.path());
+    for (const fs::path& open_one : open_files(std::to_string(game->pid()))) {
+      EXPECT_FALSE(open_one.string().starts_with(folder_name)) << "still open: " << open_one;
     }
     game->say("close");
     EXPECT_EQ(game->wait(), 0);
