@@ -479,7 +479,8 @@ TEST_F(FileStoreTest, GamesThatMeetOneDamagedFileKeepOneCopyOfIt) {
   EXPECT_EQ(folder.read("progress.damaged"), text);
 }
 
-TEST_F(FileStoreTest, ASaveThatCannotBeWrittenNamesWhyAndReplacesNothingUntilItCan) {
+// Once for all the saves that it stops.
+TEST_F(FileStoreTest, ASaveThatCannotBeWrittenNamesWhyOnceAndReplacesNothingUntilItCan) {
   const struct {
     const char* trouble;
     const char* why;
@@ -489,7 +490,7 @@ TEST_F(FileStoreTest, ASaveThatCannotBeWrittenNamesWhyAndReplacesNothingUntilItC
     const ScratchFolder here;
     const fs::path store = here / "progress";
     here.write("progress", "level=1\n");
-    const auto game = writer(store, "won", 1, {trouble});
+    const auto game = writer(store, "won", 2, {trouble});
     game->say("go");
     EXPECT_THAT(warnings_until(*game, "saved"),
                 ElementsAre("cannot write " + store.string() + " (" + why +
@@ -497,7 +498,7 @@ TEST_F(FileStoreTest, ASaveThatCannotBeWrittenNamesWhyAndReplacesNothingUntilItC
     EXPECT_EQ(here.read("progress"), "level=1\n");
     game->kill(SIGUSR2);
     EXPECT_THAT(save_and_close(*game), ElementsAre(HasSubstr("works again")));
-    EXPECT_EQ(here.read("progress"), "level=1\nwon=2\n");
+    EXPECT_EQ(here.read("progress"), "level=1\nwon=4\n");
     EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
   }
 }
@@ -584,19 +585,6 @@ TEST_F(FileStoreTest, AReadCutShortLowersNothingAndDamagesNothing) {
     EXPECT_EQ(here.read("progress"), "level=999\nkey=1\nown=1\n");
     EXPECT_THAT(files_in(here), ElementsAre("progress", "progress.lock"));
   }
-}
-
-TEST_F(FileStoreTest, ASaveOnAFullDiskSaysWhyOnceAndLandsWhenThereIsRoom) {
-  folder.write("progress", "level=1\n");
-  const auto game = writer(file, "own", 2, {"FULL"});
-  game->say("go");
-  EXPECT_THAT(warnings_until(*game, "saved"),
-              ElementsAre(HasSubstr("progress (No space left on device)")));
-  EXPECT_EQ(folder.read("progress"), "level=1\n");
-  game->kill(SIGUSR2);
-  EXPECT_THAT(save_and_close(*game), ElementsAre(HasSubstr("works again")));
-  EXPECT_EQ(folder.read("progress"), "level=1\nown=4\n");
-  EXPECT_THAT(files_in(folder), ElementsAre("progress", "progress.lock"));
 }
 
 TEST_F(FileStoreTest, ASwapWhoseDisplacedFileCannotBeReadHasLandedAndLeavesThatToTheNextGame) {
